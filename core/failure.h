@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QtGlobal>
-
 #include <exception>
 #include <utility>
 
@@ -38,16 +37,13 @@ class Operation {
 public:
     Operation(QString name, FailureReporter &reporter)
         : m_name(std::move(name))
-        , m_reporter(reporter)
-    {}
+        , m_reporter(reporter) {}
 
     void at(int step) { m_step = step; }
     int step() const { return m_step; }
 
     // Runs the statements; gives false when one failed and its report has been shown.
-    template<typename Statements>
-    bool run(Statements &&statements)
-    {
+    template<typename Statements> bool run(Statements &&statements) {
         try {
             std::forward<Statements>(statements)();
             return true;

@@ -1,0 +1,83 @@
+#include "markupstripper.h"
+
+#include <QElapsedTimer>
+
+namespace quorix {
+
+namespace {
+
+// Hands control to the yield at most once per interval; reading the clock once per tag
+// would cost more than removing the tag, so it is read every few hundred ticks.
+class Pacer {
+public:
+    explicit Pacer(const Yield &yield)
+        : m_yield(yield) {
+        m_clock.start();
+    }
+
+    void tick() {
+        if (!m_yield || ++m_ticks % TicksPerClockRead != 0 || m_clock.elapsed() < IntervalMs)
+            return;
+        m_yield();
+        m_clock.restart();
+    }
+
+private:
+    static constexpr unsigned TicksPerClockRead = 512;
+    static constexpr qint64 IntervalMs = 16;
+
+    const Yield &m_yield;
+    QElapsedTimer m_clock;
+    unsigned m_ticks = 0;
+};
+
+void appendWithoutTags(QStringView line, QString &out, Pacer &pacer) {
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype open = line.indexOf(u'<', pos);
+        if (open < 0)
+            break;
+        const qsizetype close = line.indexOf(u'>', open + 1);
+        if (close < 0)
+            break;
+        out.append(line.sliced(pos, open - pos));
+        pos = close + 1;
+        pacer.tick();
+    }
+    out.append(line.sliced(pos));
+}
+
+} // namespace
+
+QString stripHTML(QStringView text, const Yield &yield) {
+    Pacer pacer(yield);
+    QString out;
+    out.reserve(text.size());
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(u"\r\n", start);
+        const QStringView line = text.sliced(start, (end < 0 ? text.size() : end) - start);
+        if (line.contains(u'<'))
+            appendWithoutTags(line, out, pacer);
+        else
+            out.append(line);
+        if (end < 0)
+            return out;
+        out.append(u"\r\n");
+        start = end + 2;
+    }
+}
+
+QString stripHTMLFromThisLine(QStringView line, const Yield &yield) {
+    Pacer pacer(yield);
+    QString out;
+    out.reserve(line.size());
+    appendWithoutTags(line, out, pacer);
+    return out;
+}
+
+bool startsWith(QStringView text, QStringView prefix) {
+    return text.startsWith(prefix, Qt::CaseInsensitive);
+}
+
+} // namespace quorix

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <functional>
+
+namespace quorix {
+
+// Lets the caller's event loop run during long work. It is called at most about every 16 ms.
+using Yield = std::function<void()>;
+
+// Removes the tags from every line (lines end in CR LF) that contains a "<".
+QString stripHTML(QStringView text, const Yield &yield = {});
+
+// Removes every tag: a "<" and the first ">" after it, with all between. A ">" that closes
+// no "<", and a "<" that no ">" closes, stay as text.
+QString stripHTMLFromThisLine(QStringView line, const Yield &yield = {});
+
+// Whether text begins with prefix, ignoring letter case.
+bool startsWith(QStringView text, QStringView prefix);
+
+} // namespace quorix

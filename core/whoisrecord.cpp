@@ -1,0 +1,86 @@
+#include "whoisrecord.h"
+
+#include "failure.h"
+#include "reportfile.h"
+
+namespace quorix {
+
+namespace {
+
+constexpr auto RecordStartMarker = u"<pre><b><u>inetnum</u></b>";
+constexpr auto LegendMarker = u"Bold: Object type.";
+constexpr auto PreformattedEndMarker = u"</pre>";
+constexpr auto ArinResultsMarker = u"Search results for";
+
+// The record of a RIPE or APNIC page: from the first inetnum heading up to the legend,
+// whose first character stays, and then up to the last preformatted block's end before it.
+QStringView cutPreformattedRecord(QStringView text) {
+    if (const qsizetype start = text.indexOf(RecordStartMarker, 0, Qt::CaseInsensitive); start >= 0)
+        text = text.sliced(start);
+    const qsizetype legend = text.indexOf(LegendMarker, 0, Qt::CaseInsensitive);
+    text = text.first(legend + 1); // no legend leaves nothing
+    if (const qsizetype end = text.lastIndexOf(PreformattedEndMarker, Qt::CaseInsensitive);
+        end >= 0)
+        text = text.first(end);
+    return text;
+}
+
+QStringView cutArinRecord(QStringView text) {
+    if (const qsizetype start = text.indexOf(ArinResultsMarker, 0, Qt::CaseInsensitive); start >= 0)
+        return text.sliced(start);
+    return text;
+}
+
+} // namespace
+
+QString evenLineBreaks(const QString &text) {
+    QString out;
+    qsizetype start = 0;
+    for (qsizetype lf = text.indexOf(u'\n'); lf >= 0; lf = text.indexOf(u'\n', lf + 1)) {
+        if (lf > 0 && text[lf - 1] == u'\r')
+            continue;
+        if (out.isNull())
+            out.reserve(text.size() + text.size() / 32);
+        out.append(QStringView(text).sliced(start, lf - start)).append(u"\r\n");
+        start = lf + 1;
+    }
+    if (start == 0)
+        return text;
+    return out.append(QStringView(text).sliced(start));
+}
+
+QString cutRecord(const QString &page, Registry registry, const Yield &yield) {
+    const QString text = evenLineBreaks(page);
+    switch (registry) {
+    case RIPE:
+    case APNIC:
+        return stripHTML(cutPreformattedRecord(text), yield);
+    case ARIN:
+        return stripHTML(cutArinRecord(text), yield);
+    case NoRegistry:
+        break;
+    }
+    return text;
+}
+
+void writeReport(QStringView record, const QString &path, ReportOutput &output, Operation &op) {
+    op.at(160);
+    output.create(path);
+    qsizetype index = 0;
+    for (const QStringView line : record.tokenize(u"\r\n")) {
+        op.at(180);
+        const qsizetype i = index++;
+        if (startsWith(line, u"#") || !line.contains(u':'))
+            continue;
+        if (i != 0 && line.contains(u"inetnum:", Qt::CaseInsensitive)) {
+            op.at(200);
+            output.writeLine(u"\r\n"); // with its own line end: two empty lines
+        }
+        op.at(220);
+        output.writeLine(line);
+    }
+    op.at(250);
+    output.close();
+}
+
+} // namespace quorix
