@@ -19,6 +19,7 @@ namespace FailureNumber {
 constexpr qint32 Unexpected = 1001;
 constexpr qint32 NoRegistryForAddress = 1002;
 constexpr qint32 EditorNotStarted = 1003;
+constexpr qint32 BrowserNotStarted = 1004;
 } // namespace FailureNumber
 
 // The five-line text a user sees when an operation fails.

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what building and testing Quorix needs on Debian 12, where it is missing.
+set -euo pipefail
+
+missing=()
+for package in build-essential cmake qt6-base-dev "$@"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+    || missing+=("$package")
+done
+((${#missing[@]})) || exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null

@@ -1,0 +1,102 @@
+// Times the whole extraction of a large registry page, and sed's tag removal on the same page.
+#include "failure.h"
+#include "reportfile.h"
+#include "whoisrecord.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace quorix;
+
+namespace {
+
+// Counts what a report would hold, without touching the disk.
+class CountingOutput final : public ReportOutput {
+public:
+    void create(const QString &) override { characters = 0; }
+    void writeLine(QStringView line) override { characters += line.size() + 2; }
+    void close() override {}
+
+    qsizetype characters = 0;
+};
+
+class NoReports final : public FailureReporter {
+public:
+    void showFailureReport(const QString &text) override { qFatal("%s", qPrintable(text)); }
+};
+
+// About 8 MB, with the record on four very long lines that hold 200,000 tags in all.
+QString largeRipePage()
+{
+    constexpr int Lines = 4;
+    constexpr int EntriesPerLine = 12'500; // four tags each
+    const QString entry =
+        u"<b>remarks</b>:   <a href=\"http://www.example.net/network/coordination/centre\">"
+        "Example Network Coordination Centre, Main Street 1, Example Town</a>  "_s;
+    QString page = u"<html><head><title>RIPE Database Query</title></head>\n<body>\n"
+                   "<pre><b><u>inetnum</u></b>:      193.0.0.0 - 193.0.7.255\n"_s;
+    page.reserve(Lines * EntriesPerLine * entry.size() + 1024);
+    for (int line = 0; line < Lines; ++line) {
+        for (int i = 0; i < EntriesPerLine; ++i)
+            page += entry;
+        page += u'\n';
+    }
+    page += u"</pre>\n<p>Bold: Object type. Underline: Primary key.</p>\n</body></html>\n"_s;
+    return page;
+}
+
+} // namespace
+
+class BenchExtraction : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void extraction();
+    void sedOnTheSamePage();
+
+private:
+    QString m_page;
+    QTemporaryDir m_dir;
+};
+
+void BenchExtraction::initTestCase()
+{
+    m_page = largeRipePage();
+    QFile file(m_dir.filePath(u"page.html"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(m_page.toUtf8());
+    qInfo("page: %lld bytes", static_cast<long long>(file.size()));
+}
+
+void BenchExtraction::extraction()
+{
+    NoReports reporter;
+    CountingOutput output;
+    QBENCHMARK {
+        Operation op(u"doParse"_s, reporter);
+        op.run([&] { writeReport(cutRecord(m_page, RIPE), u"report.txt"_s, output, op); });
+    }
+    QVERIFY(output.characters > 0);
+}
+
+void BenchExtraction::sedOnTheSamePage()
+{
+    const QString sed = QStandardPaths::findExecutable(u"sed"_s);
+    if (sed.isEmpty())
+        QSKIP("sed is not installed");
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QBENCHMARK {
+        process.start(sed, {u"s/<[^>]*>//g"_s, m_dir.filePath(u"page.html"_s)});
+        QVERIFY(process.waitForFinished(-1));
+    }
+    QCOMPARE(process.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(BenchExtraction)
+#include "bench_extraction.moc"

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "failure.h"
+#include "lookuprequest.h"
+
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace quorix {
+
+class PageFetcher;
+
+// The controls of the window that a lookup drives.
+struct LookupControls {
+    QWidget &window;
+    QLineEdit &txtIP;
+    QPushButton &cmdGo;
+    QLabel &Label2;
+};
+
+// One lookup at a time, from the Go button to the report opened in the text editor.
+class LookupFlow {
+public:
+    LookupFlow(LookupControls controls, PageFetcher &fetcher, FailureReporter &reporter);
+
+    void cmdGo_Click();
+    void WebBrowser1_DownloadComplete();
+    void setStatus(const QString &text);
+    // The window is closing: a lookup under way writes nothing and starts nothing.
+    void abandon() { m_abandoned = true; }
+
+    const LookupRequest &request() const { return m_request; }
+
+private:
+    void badIPMsg();
+    void doParse(const QString &pageText);
+    void becomeReady();
+    void recoverFromFailure();
+
+    LookupControls m_controls;
+    PageFetcher &m_fetcher;
+    FailureReporter &m_reporter;
+    LookupRequest m_request;
+    QString m_address; // as checked when Go was pressed; names the report
+    bool m_abandoned = false;
+};
+
+} // namespace quorix
