@@ -1,0 +1,178 @@
+#include "localhttpserver.h"
+
+#include <QHostAddress>
+#include <QSslServer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace quorix::test {
+
+namespace {
+
+QByteArray head(const LocalHttpServer::Response &response) {
+    QByteArray text =
+        "HTTP/1.1 "_ba + QByteArray::number(response.status) + ' ' + response.reason + "\r\n"_ba;
+    for (const auto &[name, value] : response.headers)
+        text += name + ": "_ba + value + "\r\n"_ba;
+    text += "Content-Length: "_ba + QByteArray::number(response.body.size()) +
+            "\r\nConnection: close\r\n\r\n"_ba;
+    return text;
+}
+
+} // namespace
+
+QByteArray LocalHttpServer::Request::header(const QByteArray &name) const {
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+LocalHttpServer::Response LocalHttpServer::page(const QByteArray &body,
+                                                const QByteArray &contentType) {
+    Response response;
+    response.headers = {{"Content-Type"_ba, contentType}};
+    response.body = body;
+    return response;
+}
+
+LocalHttpServer::Response LocalHttpServer::redirect(const QByteArray &location, int status) {
+    Response response;
+    response.status = status;
+    response.reason = "Redirect"_ba;
+    response.headers = {{"Location"_ba, location}};
+    return response;
+}
+
+LocalHttpServer::Response LocalHttpServer::error(int status, const QByteArray &reason) {
+    Response response;
+    response.status = status;
+    response.reason = reason;
+    response.headers = {{"Content-Type"_ba, "text/html"_ba}};
+    response.body = "<html><body><h1>"_ba + reason + "</h1></body></html>"_ba;
+    return response;
+}
+
+LocalHttpServer::Response LocalHttpServer::withBehaviour(Behaviour behaviour) {
+    Response response = page("<html><body>"_ba + QByteArray(1000, '.') + "</body></html>"_ba);
+    response.behaviour = behaviour;
+    return response;
+}
+
+LocalHttpServer::LocalHttpServer(QObject *parent)
+    : LocalHttpServer(new QTcpServer, u"http"_s, parent) {}
+
+LocalHttpServer::LocalHttpServer(const QSslConfiguration &tls, QObject *parent)
+    : LocalHttpServer(new QSslServer, u"https"_s, parent) {
+    static_cast<QSslServer *>(m_server)->setSslConfiguration(tls);
+}
+
+LocalHttpServer::LocalHttpServer(QTcpServer *server, QString scheme, QObject *parent)
+    : QObject(parent)
+    , m_server(server)
+    , m_scheme(std::move(scheme)) {
+    m_server->setParent(this);
+    // A TLS server offers a connection only once its handshake is done.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &LocalHttpServer::accept);
+    m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+bool LocalHttpServer::isListening() const {
+    return m_server->isListening();
+}
+
+quint16 LocalHttpServer::port() const {
+    return m_server->serverPort();
+}
+
+QString LocalHttpServer::url(const QString &path) const {
+    return u"%1://127.0.0.1:%2%3"_s.arg(m_scheme).arg(port()).arg(path);
+}
+
+void LocalHttpServer::respond(const QByteArray &targetPart, const Response &response) {
+    m_routes.append({targetPart, response});
+}
+
+void LocalHttpServer::setDefaultResponse(const Response &response) {
+    m_default = response;
+}
+
+quint16 LocalHttpServer::unusedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+void LocalHttpServer::accept() {
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
+    }
+}
+
+void LocalHttpServer::readRequest(QTcpSocket *socket) {
+    const QByteArray received = socket->peek(socket->bytesAvailable());
+    const qsizetype end = received.indexOf("\r\n\r\n");
+    if (end < 0)
+        return;
+    socket->read(end + 4);
+    socket->disconnect(this); // one request per connection
+
+    const QList<QByteArray> lines = received.left(end).split('\n');
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    Request request;
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request.headers.append(
+                {lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+    }
+    m_requests.append(request);
+    answer(socket, responseFor(request.target));
+    emit requestReceived(request.target);
+}
+
+void LocalHttpServer::answer(QTcpSocket *socket, const Response &response) {
+    switch (response.behaviour) {
+    case Behaviour::Complete:
+        socket->write(head(response) + response.body);
+        socket->disconnectFromHost();
+        break;
+    case Behaviour::Silent:
+        break;
+    case Behaviour::Close:
+        socket->disconnectFromHost();
+        break;
+    case Behaviour::Drip: {
+        socket->write(head(response));
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket,
+                [socket, timer, body = response.body, sent = qsizetype(0)]() mutable {
+                    if (sent == body.size()) {
+                        timer->stop();
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    socket->write(body.mid(sent++, 1));
+                });
+        timer->start(response.dripInterval);
+        break;
+    }
+    }
+}
+
+const LocalHttpServer::Response &LocalHttpServer::responseFor(const QByteArray &target) const {
+    for (const auto &[part, response] : m_routes) {
+        if (target.contains(part))
+            return response;
+    }
+    return m_default;
+}
+
+} // namespace quorix::test

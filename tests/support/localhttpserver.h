@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <utility>
+
+class QSslConfiguration;
+class QTcpServer;
+class QTcpSocket;
+
+namespace quorix::test {
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests. It answers each request with the canned
+// response of the first target part it contains, or the default response (404). As an HTTP
+// proxy it sees absolute targets such as "http://ws.arin.net/cgi-bin/whois.pl?q=1".
+class LocalHttpServer : public QObject {
+    Q_OBJECT
+public:
+    enum class Behaviour {
+        Complete, // the whole response, then the connection closes
+        Silent,   // reads the request and never answers
+        Drip,     // the head, then the body one byte per dripInterval
+        Close,    // closes the connection without answering
+    };
+
+    using Headers = QList<std::pair<QByteArray, QByteArray>>;
+
+    struct Response {
+        int status = 200;
+        QByteArray reason = QByteArrayLiteral("OK");
+        Headers headers;
+        QByteArray body;
+        Behaviour behaviour = Behaviour::Complete;
+        std::chrono::milliseconds dripInterval{50};
+    };
+
+    struct Request {
+        QByteArray method;
+        QByteArray target;
+        Headers headers;
+        // The first value of a header, its name matched in any case.
+        QByteArray header(const QByteArray &name) const;
+    };
+
+    static Response page(const QByteArray &body,
+                         const QByteArray &contentType = QByteArrayLiteral("text/html"));
+    static Response redirect(const QByteArray &location, int status = 302);
+    static Response error(int status, const QByteArray &reason);
+    // A page of about 1 KB, so a drip at the default pace lasts close to a minute.
+    static Response withBehaviour(Behaviour behaviour);
+
+    // Listens on 127.0.0.1 at a free port.
+    explicit LocalHttpServer(QObject *parent = nullptr);
+    // Serves https with the certificate and key of the configuration.
+    explicit LocalHttpServer(const QSslConfiguration &tls, QObject *parent = nullptr);
+
+    bool isListening() const;
+    quint16 port() const;
+    // "http://127.0.0.1:<port>" (or https) followed by the path.
+    QString url(const QString &path = {}) const;
+
+    void respond(const QByteArray &targetPart, const Response &response);
+    void setDefaultResponse(const Response &response);
+    const QList<Request> &requests() const { return m_requests; }
+
+    // A port on 127.0.0.1 with nothing listening, for refused connections.
+    static quint16 unusedPort();
+
+signals:
+    void requestReceived(const QByteArray &target);
+
+private:
+    LocalHttpServer(QTcpServer *server, QString scheme, QObject *parent);
+    void accept();
+    void readRequest(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const Response &response);
+    const Response &responseFor(const QByteArray &target) const;
+
+    QTcpServer *m_server;
+    QString m_scheme;
+    QList<std::pair<QByteArray, Response>> m_routes;
+    Response m_default = error(404, QByteArrayLiteral("Not Found"));
+    QList<Request> m_requests;
+};
+
+} // namespace quorix::test

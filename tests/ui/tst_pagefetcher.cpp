@@ -1,0 +1,328 @@
+#include "localhttpserver.h"
+#include "pagefetcher.h"
+
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTest>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using quorix::Failure;
+using quorix::PageFetcher;
+using quorix::test::LocalHttpServer;
+
+namespace {
+
+constexpr int LoadWait = 10000; // ms; far above any load here, only bounds a hang
+
+// A self-signed certificate for 127.0.0.1, valid 2000-2999, made for these tests only.
+const QByteArray TestCertificate = R"(-----BEGIN CERTIFICATE-----
+MIIBTzCB9qADAgECAhRLSaS2uTyXYGC0q6kERc/LxTTlHTAKBggqhkjOPQQDAjAU
+MRIwEAYDVQQDDAkxMjcuMC4wLjEwIBcNMDAwMTAxMDAwMDAwWhgPMjk5OTEyMzEw
+MDAwMDBaMBQxEjAQBgNVBAMMCTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49
+AwEHA0IABNEM/CIskm0yOOLQ0az1e0QyEBYoKRAgf0BXouWHAi3HYM+A+K9dcKzb
+K19x+XPviazYCu6gEa+UTRYHZI18/y+jJDAiMA8GA1UdEQQIMAaHBH8AAAEwDwYD
+VR0TAQH/BAUwAwEB/zAKBggqhkjOPQQDAgNIADBFAiEAq+QInQsNLKvsh8SdWTTP
+Ra/9QYCLqMXm68xzXzd+KgUCIHq65+Y1f/lJ9qomkQbLNciJuuf/bMJFr411KkV6
+Pxd0
+-----END CERTIFICATE-----
+)"_ba;
+const QByteArray TestKey = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgjyJImgM3sfasbzdW
+gcBraPp+7Kl0XkiD/hmj8xpY+O+hRANCAATRDPwiLJJtMjji0NGs9XtEMhAWKCkQ
+IH9AV6LlhwItx2DPgPivXXCs2ytfcflz74ms2AruoBGvlE0WB2SNfP8v
+-----END PRIVATE KEY-----
+)"_ba;
+
+std::optional<Failure> failureOf(const PageFetcher &fetcher) {
+    try {
+        fetcher.innerhtml();
+    } catch (const Failure &failure) {
+        return failure;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class TestPageFetcher : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void aboutBlankCompletesLater_data();
+    void aboutBlankCompletesLater();
+    void loadsPage_data();
+    void loadsPage();
+    void httpErrorIsFailure_data();
+    void httpErrorIsFailure();
+    void transportErrorIsFailure_data();
+    void transportErrorIsFailure();
+    void refusedConnectionIsFailure();
+    void deadlineCutsOffFetch_data();
+    void deadlineCutsOffFetch();
+    void newNavigationAbandonsRunningOne_data();
+    void newNavigationAbandonsRunningOne();
+    void usesProxyFromEnvironment();
+    void httpsNeverRedirectsToHttp();
+
+private:
+    // Navigates and waits for its completion.
+    bool load(PageFetcher &fetcher, const QString &address);
+
+    LocalHttpServer *m_server = nullptr;
+};
+
+void TestPageFetcher::initTestCase() {
+    // The fetcher follows the system proxy; these tests talk to 127.0.0.1 directly.
+    for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        qunsetenv(name);
+
+    m_server = new LocalHttpServer(this);
+    QVERIFY(m_server->isListening());
+    m_server->respond("/latin1"_ba, LocalHttpServer::page("<p>caf\xe9 \x80</p>"_ba,
+                                                          "text/html; charset=iso-8859-1"_ba));
+    m_server->respond("/koi8"_ba, LocalHttpServer::page("<p>\xf0\xd2\xc9\xd7\xc5\xd4</p>"_ba,
+                                                        "text/html; charset=koi8-r"_ba));
+    m_server->respond("/moved-absolute"_ba,
+                      LocalHttpServer::redirect(m_server->url(u"/latin1"_s).toLatin1()));
+    m_server->respond("/moved-relative"_ba, LocalHttpServer::redirect("/koi8"_ba, 301));
+    m_server->respond("/missing"_ba, LocalHttpServer::error(404, "Not Found"_ba));
+    m_server->respond("/broken"_ba, LocalHttpServer::error(500, "Internal Server Error"_ba));
+    m_server->respond("/close"_ba,
+                      LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Close));
+    m_server->respond("/silent"_ba,
+                      LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Silent));
+    m_server->respond("/drip"_ba, LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Drip));
+    LocalHttpServer::Response slow = LocalHttpServer::page("<p>second</p>"_ba);
+    slow.behaviour = LocalHttpServer::Behaviour::Drip;
+    slow.dripInterval = 20ms;
+    m_server->respond("/second"_ba, slow);
+}
+
+void TestPageFetcher::cleanup() {
+    qunsetenv("http_proxy");
+    qunsetenv("no_proxy");
+}
+
+bool TestPageFetcher::load(PageFetcher &fetcher, const QString &address) {
+    QSignalSpy completed(&fetcher, &PageFetcher::DownloadComplete);
+    fetcher.Navigate(address);
+    return completed.wait(LoadWait) && completed.count() == 1;
+}
+
+void TestPageFetcher::aboutBlankCompletesLater_data() {
+    QTest::addColumn<QString>("address");
+    QTest::newRow("lower case") << u"about:blank"_s;
+    QTest::newRow("upper case") << u"ABOUT:BLANK"_s;
+}
+
+void TestPageFetcher::aboutBlankCompletesLater() {
+    QFETCH(QString, address);
+    PageFetcher fetcher;
+    QSignalSpy completed(&fetcher, &PageFetcher::DownloadComplete);
+
+    fetcher.Navigate(address);
+    QCOMPARE(completed.count(), 0);
+    QVERIFY(completed.wait(LoadWait));
+
+    QCOMPARE(fetcher.LocationURL(), u"about:blank"_s);
+    QCOMPARE(fetcher.innerhtml(), QString());
+}
+
+void TestPageFetcher::loadsPage_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("finalPath");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("latin1 page") << u"/latin1"_s << u"/latin1"_s << u"caf\u00e9 \u20ac"_s;
+    QTest::newRow("koi8-r page with query")
+        << u"/koi8?searchtext=1.2.3.4"_s << u"/koi8?searchtext=1.2.3.4"_s
+        << u"\u041f\u0440\u0438\u0432\u0435\u0442"_s;
+    QTest::newRow("absolute redirect")
+        << u"/moved-absolute"_s << u"/latin1"_s << u"caf\u00e9 \u20ac"_s;
+    QTest::newRow("relative redirect")
+        << u"/moved-relative"_s << u"/koi8"_s << u"\u041f\u0440\u0438\u0432\u0435\u0442"_s;
+}
+
+void TestPageFetcher::loadsPage() {
+    QFETCH(QString, path);
+    QFETCH(QString, finalPath);
+    QFETCH(QString, text);
+    PageFetcher fetcher;
+
+    QVERIFY(load(fetcher, m_server->url(path)));
+
+    QCOMPARE(fetcher.LocationURL(), m_server->url(finalPath));
+    QCOMPARE(fetcher.innerhtml(), u"<p>%1</p>"_s.arg(text));
+    QVERIFY(m_server->requests().last().header("user-agent"_ba).startsWith("Mozilla/5.0 ("));
+}
+
+void TestPageFetcher::httpErrorIsFailure_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("answer");
+
+    QTest::newRow("404") << u"/missing"_s << 404 << u"404 Not Found"_s;
+    QTest::newRow("500") << u"/broken"_s << 500 << u"500 Internal Server Error"_s;
+}
+
+void TestPageFetcher::httpErrorIsFailure() {
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QString, answer);
+    PageFetcher fetcher;
+
+    QVERIFY(load(fetcher, m_server->url(path)));
+
+    QCOMPARE(fetcher.LocationURL(), m_server->url(path));
+    const std::optional<Failure> failure = failureOf(fetcher);
+    QVERIFY(failure);
+    QCOMPARE(failure->number, status);
+    QCOMPARE(failure->description, u"The server 127.0.0.1 answered %1"_s.arg(answer));
+}
+
+void TestPageFetcher::transportErrorIsFailure_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("connection closed unanswered")
+        << m_server->url(u"/close"_s) << int(QNetworkReply::RemoteHostClosedError);
+    QTest::newRow("empty address") << QString() << int(QNetworkReply::ProtocolUnknownError);
+    QTest::newRow("no scheme") << u"www.ripe.net/perl/whois"_s
+                               << int(QNetworkReply::ProtocolUnknownError);
+    QTest::newRow("not a web scheme")
+        << u"ftp://127.0.0.1/whois"_s << int(QNetworkReply::ProtocolUnknownError);
+    QTest::newRow("malformed") << u"http://[::1/"_s << int(QNetworkReply::ProtocolUnknownError);
+}
+
+void TestPageFetcher::transportErrorIsFailure() {
+    QFETCH(QString, address);
+    QFETCH(int, error);
+    PageFetcher fetcher;
+    QSignalSpy completed(&fetcher, &PageFetcher::DownloadComplete);
+
+    fetcher.Navigate(address);
+    QCOMPARE(completed.count(), 0);
+    QVERIFY(completed.wait(LoadWait));
+
+    QCOMPARE(fetcher.LocationURL(), address);
+    const std::optional<Failure> failure = failureOf(fetcher);
+    QVERIFY(failure);
+    QCOMPARE(failure->number, error);
+    QVERIFY2(!failure->description.isEmpty(), "no description");
+}
+
+void TestPageFetcher::refusedConnectionIsFailure() {
+    const QString address = u"http://127.0.0.1:%1/whois"_s.arg(LocalHttpServer::unusedPort());
+    PageFetcher fetcher;
+
+    QVERIFY(load(fetcher, address));
+
+    QCOMPARE(fetcher.LocationURL(), address);
+    const std::optional<Failure> failure = failureOf(fetcher);
+    QVERIFY(failure);
+    QCOMPARE(failure->number, int(QNetworkReply::ConnectionRefusedError));
+    QCOMPARE(failure->description, u"Loading the page from 127.0.0.1 failed: Connection refused"_s);
+}
+
+void TestPageFetcher::deadlineCutsOffFetch_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("silent server") << u"/silent"_s;
+    QTest::newRow("dripping server") << u"/drip"_s;
+}
+
+void TestPageFetcher::deadlineCutsOffFetch() {
+    QFETCH(QString, path);
+    PageFetcher fetcher;
+    fetcher.setDeadline(300ms);
+
+    QVERIFY(load(fetcher, m_server->url(path)));
+
+    QCOMPARE(fetcher.LocationURL(), m_server->url(path));
+    const std::optional<Failure> failure = failureOf(fetcher);
+    QVERIFY(failure);
+    QCOMPARE(failure->number, int(QNetworkReply::TimeoutError));
+    QCOMPARE(failure->description, u"The server 127.0.0.1 did not answer within 0.3 seconds."_s);
+}
+
+void TestPageFetcher::newNavigationAbandonsRunningOne_data() {
+    QTest::addColumn<QString>("first");
+    QTest::newRow("about:blank") << u"about:blank"_s;
+    QTest::newRow("invalid address") << u"nowhere"_s;
+    QTest::newRow("page") << m_server->url(u"/latin1"_s);
+    QTest::newRow("failing page") << m_server->url(u"/missing"_s);
+}
+
+// The second page drips in slowly, so a completion left over from the first would arrive
+// before it.
+void TestPageFetcher::newNavigationAbandonsRunningOne() {
+    QFETCH(QString, first);
+    PageFetcher fetcher;
+    QSignalSpy completed(&fetcher, &PageFetcher::DownloadComplete);
+
+    fetcher.Navigate(first);
+    fetcher.Navigate(m_server->url(u"/second"_s));
+    QVERIFY(completed.wait(LoadWait));
+
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(fetcher.LocationURL(), m_server->url(u"/second"_s));
+    QCOMPARE(fetcher.innerhtml(), u"<p>second</p>"_s);
+}
+
+void TestPageFetcher::usesProxyFromEnvironment() {
+    const QString address = u"http://www.ripe.net/perl/whois?searchtext=1.2.3.4"_s;
+    LocalHttpServer proxy;
+    QVERIFY(proxy.isListening());
+    proxy.respond("searchtext=1.2.3.4"_ba, LocalHttpServer::page("<pre>inetnum</pre>"_ba));
+    qputenv("http_proxy", proxy.url().toLatin1());
+    qputenv("no_proxy", "localhost,127.0.0.1");
+    PageFetcher fetcher;
+
+    QVERIFY(load(fetcher, address));
+
+    QCOMPARE(fetcher.innerhtml(), u"<pre>inetnum</pre>"_s);
+    QCOMPARE(fetcher.LocationURL(), address);
+    QCOMPARE(proxy.requests().size(), 1);
+    QCOMPARE(proxy.requests().first().target, address.toLatin1());
+}
+
+void TestPageFetcher::httpsNeverRedirectsToHttp() {
+    if (!QSslSocket::supportsSsl())
+        QSKIP("No TLS backend");
+    const QSslCertificate certificate(TestCertificate);
+    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+    trusting.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificate);
+    tls.setPrivateKey(QSslKey(TestKey, QSsl::Ec));
+    LocalHttpServer secure(tls);
+    QVERIFY(secure.isListening());
+    secure.respond("/to-https"_ba, LocalHttpServer::redirect(secure.url(u"/page"_s).toLatin1()));
+    secure.respond("/to-http"_ba,
+                   LocalHttpServer::redirect(m_server->url(u"/latin1"_s).toLatin1()));
+    secure.respond("/page"_ba, LocalHttpServer::page("<p>secure</p>"_ba));
+    PageFetcher fetcher;
+
+    QVERIFY(load(fetcher, secure.url(u"/to-https"_s)));
+    QCOMPARE(fetcher.LocationURL(), secure.url(u"/page"_s));
+    QCOMPARE(fetcher.innerhtml(), u"<p>secure</p>"_s);
+
+    QVERIFY(load(fetcher, secure.url(u"/to-http"_s)));
+    QCOMPARE(fetcher.LocationURL(), secure.url(u"/to-http"_s));
+    const std::optional<Failure> failure = failureOf(fetcher);
+    QVERIFY(failure);
+    QCOMPARE(failure->number, int(QNetworkReply::InsecureRedirectError));
+}
+
+QTEST_GUILESS_MAIN(TestPageFetcher)
+#include "tst_pagefetcher.moc"

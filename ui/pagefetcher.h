@@ -1,0 +1,56 @@
+#pragma once
+
+#include "failure.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace quorix {
+
+// Loads one web page at a time, standing in for an embedded browser control: navigate to an
+// address, wait for DownloadComplete, then read where the load ended and what it brought.
+class PageFetcher : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::seconds Deadline{30}; // a whole fetch ends within this
+
+    explicit PageFetcher(QObject *parent = nullptr);
+    ~PageFetcher() override;
+
+    // Returns at once; a navigation still running is dropped without a completion.
+    void Navigate(const QString &address);
+    // The final address after redirects; the address asked for when the load failed.
+    QString LocationURL() const;
+    // Throws the Failure of a load that failed.
+    QString innerhtml() const;
+    // Applies from the next navigation on.
+    void setDeadline(std::chrono::milliseconds deadline);
+
+signals:
+    // One per navigation, always later through the event loop.
+    void DownloadComplete();
+
+private:
+    void loadFinished();
+    void deadlinePassed();
+    void stopLoad();
+    void fail(Failure failure);
+    void completeLater();
+
+    QNetworkAccessManager *m_network;
+    QNetworkReply *m_reply = nullptr;
+    QTimer m_deadlineTimer;
+    std::chrono::milliseconds m_deadline = Deadline;
+    quint64 m_navigation = 0;
+    QString m_location;
+    QString m_markup;
+    std::optional<Failure> m_failure;
+};
+
+} // namespace quorix
