@@ -1,0 +1,243 @@
+#include "frmmain.h"
+#include "localhttpserver.h"
+#include "windowtesting.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace quorix;
+using quorix::test::LocalHttpServer;
+
+// Stands in for the desktop's web browser.
+class BrowserStandIn : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+class TestFrmMain : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startState();
+    void layout_data();
+    void layout();
+    void linkLabels_data();
+    void linkLabels();
+    void invalidAddressNotice_data();
+    void invalidAddressNotice();
+    void enterPressesGo_data();
+    void enterPressesGo();
+    void busyWhileFetching();
+    void closingWhileLoadingWritesNothing();
+
+private:
+    template<typename Control> Control *control(const char *name) const {
+        return m_window->findChild<Control *>(QLatin1StringView(name));
+    }
+    QLineEdit *txtIP() const { return control<QLineEdit>("txtIP"); }
+    QPushButton *cmdGo() const { return control<QPushButton>("cmdGo"); }
+    QString status() const { return control<QLabel>("Label2")->text(); }
+    bool isReady() const {
+        return m_window->cursor().shape() == Qt::ArrowCursor && cmdGo()->isEnabled();
+    }
+
+    std::unique_ptr<LocalHttpServer> m_proxy;
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<FakeEditor> m_editor;
+    std::unique_ptr<frmMain> m_window;
+};
+
+void TestFrmMain::init() {
+    m_proxy = std::make_unique<LocalHttpServer>();
+    m_proxy->setDefaultResponse(LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Silent));
+    qputenv("http_proxy", m_proxy->url().toLatin1());
+    qunsetenv("no_proxy");
+    qunsetenv("NO_PROXY");
+    m_home = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", m_home->path().toLocal8Bit());
+    m_editor = std::make_unique<FakeEditor>();
+    m_window = std::make_unique<frmMain>();
+    m_window->Form_Load();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestFrmMain::cleanup() {
+    m_window.reset();
+    m_editor.reset();
+    m_home.reset();
+    m_proxy.reset();
+}
+
+void TestFrmMain::startState() {
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_window->windowTitle(), u" Quorix "_s);
+    QCOMPARE(status(), u"(Idle)"_s);
+    QVERIFY(txtIP()->text().isEmpty());
+    QTRY_COMPARE(QApplication::focusWidget(), txtIP());
+    QVERIFY(isReady());
+    QVERIFY(cmdGo()->isDefault());
+    QVERIFY(!m_window->windowIcon().isNull());
+    QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
+    QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    // It is centred before it first shows, when its frame is not known yet.
+    const QSize frame = m_window->frameGeometry().size() - m_window->size();
+    const QPoint offCentre =
+        m_window->frameGeometry().center() - m_window->screen()->geometry().center();
+    QVERIFY2(qAbs(offCentre.x()) <= frame.width() / 2 + 1 &&
+                 qAbs(offCentre.y()) <= frame.height() / 2 + 1,
+             qPrintable(u"window is %1,%2 off centre"_s.arg(offCentre.x()).arg(offCentre.y())));
+}
+
+void TestFrmMain::layout_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips");
+
+    QTest::newRow("Label3") << u"Label3"_s << QRect(420, 50, 2535, 255);
+    QTest::newRow("Label1") << u"Label1"_s << QRect(480, 360, 375, 255);
+    QTest::newRow("txtIP") << u"txtIP"_s << QRect(960, 360, 2295, 300);
+    QTest::newRow("cmdGo") << u"cmdGo"_s << QRect(1020, 720, 1335, 255);
+    QTest::newRow("Label2") << u"Label2"_s << QRect(360, 1200, 2655, 255);
+    QTest::newRow("Label4") << u"Label4"_s << QRect(270, 1605, 2820, 255);
+    QTest::newRow("Label5") << u"Label5"_s << QRect(60, 1800, 3255, 255);
+    QTest::newRow("Line3") << u"Line3"_s << QRect(120, 260, 3120, 15);
+    QTest::newRow("Line1") << u"Line1"_s << QRect(120, 1080, 3120, 15);
+    QTest::newRow("Line2") << u"Line2"_s << QRect(120, 1560, 3120, 15);
+    QTest::newRow("window") << u"frmMain"_s << QRect(0, 0, 3375, 2025);
+}
+
+void TestFrmMain::layout() {
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    const qreal xScale = m_window->logicalDpiX() / 1440.0;
+    const qreal yScale = m_window->logicalDpiY() / 1440.0;
+    const QRect expected(qRound(twips.x() * xScale), qRound(twips.y() * yScale),
+                         qRound(twips.width() * xScale), qRound(twips.height() * yScale));
+
+    const QWidget *widget =
+        name == u"frmMain"_s ? m_window.get() : control<QWidget>(qPrintable(name));
+    QVERIFY(widget);
+    const QRect actual = name == u"frmMain"_s ? m_window->rect() : widget->geometry();
+    QCOMPARE(actual, expected);
+}
+
+void TestFrmMain::linkLabels_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QUrl>("opened");
+
+    QTest::newRow("Label4") << u"Label4"_s
+                            << QUrl(u"http://www.corvanne.example/softwareDevel/quorixIndex.htm"_s);
+    QTest::newRow("Label5")
+        << u"Label5"_s
+        << QUrl(u"http://www.corvanne.example/softwareDevel/index.htm?brackenhold/wquorix"_s);
+}
+
+void TestFrmMain::linkLabels() {
+    QFETCH(QString, name);
+    QFETCH(QUrl, opened);
+    BrowserStandIn browser;
+    QDesktopServices::setUrlHandler(u"http"_s, &browser, "open");
+    auto *label = control<QLabel>(qPrintable(name));
+
+    QTest::mouseClick(label, Qt::LeftButton);
+
+    QDesktopServices::unsetUrlHandler(u"http"_s);
+    QCOMPARE(browser.opened, QList<QUrl>{opened});
+    QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QVERIFY(label->font().underline());
+    QCOMPARE(control<QLabel>("Label4")->text(), u"http://www.corvanne.example"_s);
+}
+
+void TestFrmMain::invalidAddressNotice_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("busyBehindNotice");
+
+    QTest::newRow("empty") << u""_s << false;
+    QTest::newRow("three parts") << u"1.2.3"_s << true;
+    QTest::newRow("letters") << u"a.b.c.d"_s << true;
+}
+
+void TestFrmMain::invalidAddressNotice() {
+    QFETCH(QString, address);
+    QFETCH(bool, busyBehindNotice);
+    txtIP()->setText(address);
+    bool readyBehindNotice = false;
+    ModalBoxWatcher watcher([&] { readyBehindNotice = isReady(); });
+
+    cmdGo()->setFocus();
+    QTest::mouseClick(cmdGo(), Qt::LeftButton);
+
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].text, u"Please ensure you have entered a valid IP Address"_s);
+    QCOMPARE(watcher.boxes[0].title, u"Quorix"_s);
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(readyBehindNotice, !busyBehindNotice);
+    QVERIFY(isReady());
+    QCOMPARE(m_window->focusWidget(), txtIP());
+    QCOMPARE(status(), u"(Idle)"_s);
+    QVERIFY(m_proxy->requests().isEmpty());
+}
+
+void TestFrmMain::enterPressesGo_data() {
+    QTest::addColumn<QString>("focus");
+
+    QTest::newRow("in the address box") << u"txtIP"_s;
+    QTest::newRow("on Go") << u"cmdGo"_s;
+}
+
+void TestFrmMain::enterPressesGo() {
+    QFETCH(QString, focus);
+    ModalBoxWatcher watcher;
+    QWidget *focused = control<QWidget>(qPrintable(focus));
+    focused->setFocus();
+
+    QTest::keyClicks(txtIP(), u"1.2.3"_s);
+    QTest::keyClick(focused, Qt::Key_Return);
+
+    QCOMPARE(watcher.boxes.size(), 1);
+    QTest::keyClick(focused, Qt::Key_Enter);
+    QCOMPARE(watcher.boxes.size(), 2);
+}
+
+void TestFrmMain::busyWhileFetching() {
+    QTest::keyClicks(txtIP(), u"193.0.0.1"_s);
+    QTest::keyClick(txtIP(), Qt::Key_Return);
+
+    QCOMPARE(m_window->cursor().shape(), Qt::WaitCursor);
+    QVERIFY(!cmdGo()->isEnabled());
+    QCOMPARE(status(), u"(Connecting)"_s);
+    QVERIFY(txtIP()->isEnabled());
+    QTRY_COMPARE(m_proxy->requests().size(), 1);
+    QCOMPARE(
+        m_proxy->requests()[0].target,
+        "http://www.ripe.net/perl/whois?form_type=simple&full_query_string=&searchtext=193.0.0.1");
+}
+
+void TestFrmMain::closingWhileLoadingWritesNothing() {
+    m_proxy->setDefaultResponse(
+        LocalHttpServer::page("<pre><b><u>inetnum</u></b>: 1\n</pre>Bold: Object type."));
+    txtIP()->setText(u"193.0.0.1"_s);
+    cmdGo()->click();
+
+    m_window->close();
+    QTRY_COMPARE(m_proxy->requests().size(), 1);
+    QTest::qWait(300);
+
+    QVERIFY(!QFile::exists(m_home->filePath(u"193.0.0.1.txt"_s)));
+    QVERIFY(m_editor->starts().isEmpty());
+}
+
+QTEST_MAIN(TestFrmMain)
+#include "tst_frmmain.moc"
