@@ -94,6 +94,12 @@ QString LocalHttpServer::url(const QString &path) const {
 }
 
 void LocalHttpServer::respond(const QByteArray &targetPart, const Response &response) {
+    for (auto &[part, routed] : m_routes) {
+        if (part == targetPart) {
+            routed = response;
+            return;
+        }
+    }
     m_routes.append({targetPart, response});
 }
 

@@ -62,6 +62,7 @@ public:
     // "http://127.0.0.1:<port>" (or https) followed by the path.
     QString url(const QString &path = {}) const;
 
+    // Replaces the response of a target part given before.
     void respond(const QByteArray &targetPart, const Response &response);
     void setDefaultResponse(const Response &response);
     const QList<Request> &requests() const { return m_requests; }
