@@ -1,9 +1,15 @@
 #pragma once
 
+#include "frmmain.h"
+#include "localhttpserver.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -68,4 +74,41 @@ private:
     QString logPath() const { return m_dir.filePath(QStringLiteral("starts.log")); }
 
     QTemporaryDir m_dir;
+};
+
+// The window as the program starts it, with a local server as its HTTP proxy, a temporary home
+// for the reports and a stand-in editor.
+class WindowUnderTest {
+public:
+    WindowUnderTest() {
+        useProxy(proxy.port());
+        qunsetenv("no_proxy");
+        qunsetenv("NO_PROXY");
+        qputenv("HOME", home.path().toLocal8Bit());
+        window.Form_Load();
+    }
+
+    void useProxy(quint16 port) {
+        qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(port));
+    }
+
+    template<typename Control> Control *control(const QString &name) const {
+        return window.findChild<Control *>(name);
+    }
+    QLineEdit *txtIP() const { return control<QLineEdit>(QStringLiteral("txtIP")); }
+    QPushButton *cmdGo() const { return control<QPushButton>(QStringLiteral("cmdGo")); }
+    QString status() const { return control<QLabel>(QStringLiteral("Label2"))->text(); }
+    bool isReady() const {
+        return window.cursor().shape() == Qt::ArrowCursor && cmdGo()->isEnabled() &&
+               status() == QStringLiteral("(Idle)");
+    }
+
+    QString reportPath(const QString &address) const {
+        return home.filePath(address + QStringLiteral(".txt"));
+    }
+
+    quorix::test::LocalHttpServer proxy;
+    QTemporaryDir home;
+    FakeEditor editor;
+    quorix::frmMain window;
 };

@@ -1,5 +1,3 @@
-#include "frmmain.h"
-#include "localhttpserver.h"
 #include "windowtesting.h"
 
 #include <QDesktopServices>
@@ -42,41 +40,29 @@ private slots:
     void closingWhileLoadingWritesNothing();
 
 private:
-    template<typename Control> Control *control(const char *name) const {
-        return m_window->findChild<Control *>(QLatin1StringView(name));
+    template<typename Control> Control *control(const QString &name) const {
+        return m_test->control<Control>(name);
     }
-    QLineEdit *txtIP() const { return control<QLineEdit>("txtIP"); }
-    QPushButton *cmdGo() const { return control<QPushButton>("cmdGo"); }
-    QString status() const { return control<QLabel>("Label2")->text(); }
-    bool isReady() const {
-        return m_window->cursor().shape() == Qt::ArrowCursor && cmdGo()->isEnabled();
-    }
+    QLineEdit *txtIP() const { return m_test->txtIP(); }
+    QPushButton *cmdGo() const { return m_test->cmdGo(); }
+    QString status() const { return m_test->status(); }
+    bool isReady() const { return m_test->isReady(); }
 
-    std::unique_ptr<LocalHttpServer> m_proxy;
-    std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<FakeEditor> m_editor;
-    std::unique_ptr<frmMain> m_window;
+    std::unique_ptr<WindowUnderTest> m_test;
+    frmMain *m_window = nullptr;
 };
 
 void TestFrmMain::init() {
-    m_proxy = std::make_unique<LocalHttpServer>();
-    m_proxy->setDefaultResponse(LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Silent));
-    qputenv("http_proxy", m_proxy->url().toLatin1());
-    qunsetenv("no_proxy");
-    qunsetenv("NO_PROXY");
-    m_home = std::make_unique<QTemporaryDir>();
-    qputenv("HOME", m_home->path().toLocal8Bit());
-    m_editor = std::make_unique<FakeEditor>();
-    m_window = std::make_unique<frmMain>();
-    m_window->Form_Load();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_test = std::make_unique<WindowUnderTest>();
+    m_test->proxy.setDefaultResponse(
+        LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Silent));
+    m_window = &m_test->window;
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
 void TestFrmMain::cleanup() {
-    m_window.reset();
-    m_editor.reset();
-    m_home.reset();
-    m_proxy.reset();
+    m_window = nullptr;
+    m_test.reset();
 }
 
 void TestFrmMain::startState() {
@@ -125,8 +111,7 @@ void TestFrmMain::layout() {
     const QRect expected(qRound(twips.x() * xScale), qRound(twips.y() * yScale),
                          qRound(twips.width() * xScale), qRound(twips.height() * yScale));
 
-    const QWidget *widget =
-        name == u"frmMain"_s ? m_window.get() : control<QWidget>(qPrintable(name));
+    const QWidget *widget = name == u"frmMain"_s ? m_window : control<QWidget>(name);
     QVERIFY(widget);
     const QRect actual = name == u"frmMain"_s ? m_window->rect() : widget->geometry();
     QCOMPARE(actual, expected);
@@ -148,7 +133,7 @@ void TestFrmMain::linkLabels() {
     QFETCH(QUrl, opened);
     BrowserStandIn browser;
     QDesktopServices::setUrlHandler(u"http"_s, &browser, "open");
-    auto *label = control<QLabel>(qPrintable(name));
+    auto *label = control<QLabel>(name);
 
     QTest::mouseClick(label, Qt::LeftButton);
 
@@ -157,7 +142,7 @@ void TestFrmMain::linkLabels() {
     QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QVERIFY(label->font().underline());
-    QCOMPARE(control<QLabel>("Label4")->text(), u"http://www.corvanne.example"_s);
+    QCOMPARE(control<QLabel>(u"Label4"_s)->text(), u"http://www.corvanne.example"_s);
 }
 
 void TestFrmMain::invalidAddressNotice_data() {
@@ -187,7 +172,7 @@ void TestFrmMain::invalidAddressNotice() {
     QVERIFY(isReady());
     QCOMPARE(m_window->focusWidget(), txtIP());
     QCOMPARE(status(), u"(Idle)"_s);
-    QVERIFY(m_proxy->requests().isEmpty());
+    QVERIFY(m_test->proxy.requests().isEmpty());
 }
 
 void TestFrmMain::enterPressesGo_data() {
@@ -200,7 +185,7 @@ void TestFrmMain::enterPressesGo_data() {
 void TestFrmMain::enterPressesGo() {
     QFETCH(QString, focus);
     ModalBoxWatcher watcher;
-    QWidget *focused = control<QWidget>(qPrintable(focus));
+    QWidget *focused = control<QWidget>(focus);
     focused->setFocus();
 
     QTest::keyClicks(txtIP(), u"1.2.3"_s);
@@ -219,24 +204,24 @@ void TestFrmMain::busyWhileFetching() {
     QVERIFY(!cmdGo()->isEnabled());
     QCOMPARE(status(), u"(Connecting)"_s);
     QVERIFY(txtIP()->isEnabled());
-    QTRY_COMPARE(m_proxy->requests().size(), 1);
+    QTRY_COMPARE(m_test->proxy.requests().size(), 1);
     QCOMPARE(
-        m_proxy->requests()[0].target,
+        m_test->proxy.requests()[0].target,
         "http://www.ripe.net/perl/whois?form_type=simple&full_query_string=&searchtext=193.0.0.1");
 }
 
 void TestFrmMain::closingWhileLoadingWritesNothing() {
-    m_proxy->setDefaultResponse(
+    m_test->proxy.setDefaultResponse(
         LocalHttpServer::page("<pre><b><u>inetnum</u></b>: 1\n</pre>Bold: Object type."));
     txtIP()->setText(u"193.0.0.1"_s);
     cmdGo()->click();
 
     m_window->close();
-    QTRY_COMPARE(m_proxy->requests().size(), 1);
+    QTRY_COMPARE(m_test->proxy.requests().size(), 1);
     QTest::qWait(300);
 
-    QVERIFY(!QFile::exists(m_home->filePath(u"193.0.0.1.txt"_s)));
-    QVERIFY(m_editor->starts().isEmpty());
+    QVERIFY(!QFile::exists(m_test->reportPath(u"193.0.0.1"_s)));
+    QVERIFY(m_test->editor.starts().isEmpty());
 }
 
 QTEST_MAIN(TestFrmMain)

@@ -1,7 +1,5 @@
 // Whole lookups in the real window, against a local server that stands in as the HTTP proxy,
 // so the registries' own addresses are asked for unchanged.
-#include "frmmain.h"
-#include "localhttpserver.h"
 #include "windowtesting.h"
 
 #include <QLabel>
@@ -73,57 +71,33 @@ private slots:
     void reportBelongsToTheAddressThatWasLookedUp();
 
 private:
-    QLineEdit *txtIP() const { return m_window->findChild<QLineEdit *>(u"txtIP"_s); }
-    QPushButton *cmdGo() const { return m_window->findChild<QPushButton *>(u"cmdGo"_s); }
-    QString status() const { return m_window->findChild<QLabel *>(u"Label2"_s)->text(); }
-    bool isReady() const {
-        return m_window->cursor().shape() == Qt::ArrowCursor && cmdGo()->isEnabled() &&
-               status() == u"(Idle)"_s;
-    }
-    QString reportPath(const QString &address) const {
-        return m_home->filePath(address + u".txt"_s);
-    }
+    QLineEdit *txtIP() const { return m_test->txtIP(); }
+    QString reportPath(const QString &address) const { return m_test->reportPath(address); }
     QByteArray report(const QString &address) const {
         QFile file(reportPath(address));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    void useProxy(quint16 port) {
-        qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(port));
     }
     void lookUp(const QString &address) {
         txtIP()->setText(address);
         QTest::keyClick(txtIP(), Qt::Key_Return);
     }
 
-    std::unique_ptr<LocalHttpServer> m_proxy;
-    std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<FakeEditor> m_editor;
-    std::unique_ptr<frmMain> m_window;
+    std::unique_ptr<WindowUnderTest> m_test;
 };
 
 void TestLookup::init() {
-    m_proxy = std::make_unique<LocalHttpServer>();
-    m_proxy->respond("www.ripe.net", LocalHttpServer::page(RipePage, "text/html; charset=utf-8"));
-    m_proxy->respond("www.apnic.net",
-                     LocalHttpServer::page(ApnicPage, "text/html; charset=ISO-8859-1"));
-    m_proxy->respond("ws.arin.net", LocalHttpServer::page(ArinPage));
-    useProxy(m_proxy->port());
-    qunsetenv("no_proxy");
-    qunsetenv("NO_PROXY");
-    m_home = std::make_unique<QTemporaryDir>();
-    qputenv("HOME", m_home->path().toLocal8Bit());
-    m_editor = std::make_unique<FakeEditor>();
-    m_window = std::make_unique<frmMain>();
-    m_window->fetcher().setDeadline(300ms);
-    m_window->Form_Load();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_test = std::make_unique<WindowUnderTest>();
+    LocalHttpServer &proxy = m_test->proxy;
+    proxy.respond("www.ripe.net", LocalHttpServer::page(RipePage, "text/html; charset=utf-8"));
+    proxy.respond("www.apnic.net",
+                  LocalHttpServer::page(ApnicPage, "text/html; charset=ISO-8859-1"));
+    proxy.respond("ws.arin.net", LocalHttpServer::page(ArinPage));
+    m_test->window.fetcher().setDeadline(300ms);
+    QVERIFY(QTest::qWaitForWindowExposed(&m_test->window));
 }
 
 void TestLookup::cleanup() {
-    m_window.reset();
-    m_editor.reset();
-    m_home.reset();
-    m_proxy.reset();
+    m_test.reset();
 }
 
 void TestLookup::successfulLookup_data() {
@@ -151,11 +125,11 @@ void TestLookup::successfulLookup() {
 
     lookUp(address);
 
-    QTRY_COMPARE(m_editor->starts(), QStringList{reportPath(address)});
+    QTRY_COMPARE(m_test->editor.starts(), QStringList{reportPath(address)});
     QCOMPARE(report(address), expectedReport);
-    QCOMPARE(m_proxy->requests().size(), 1);
-    QCOMPARE(m_proxy->requests()[0].target, target);
-    QVERIFY(isReady());
+    QCOMPARE(m_test->proxy.requests().size(), 1);
+    QCOMPARE(m_test->proxy.requests()[0].target, target);
+    QVERIFY(m_test->isReady());
     QVERIFY(watcher.boxes.isEmpty());
 }
 
@@ -187,12 +161,12 @@ void TestLookup::failedLookupLeavesTheWindowReady() {
     const QString step = operationAndStep.section(u' ', 1, 1);
     const QByteArray homeFolder = qgetenv("HOME");
     if (trouble == u"server error"_s)
-        m_proxy->respond("www.ripe.net", LocalHttpServer::error(500, "Internal Server Error"));
+        m_test->proxy.respond("www.ripe.net", LocalHttpServer::error(500, "Internal Server Error"));
     else if (trouble == u"refused"_s)
-        useProxy(LocalHttpServer::unusedPort());
+        m_test->useProxy(LocalHttpServer::unusedPort());
     else if (trouble == u"silent server"_s)
-        m_proxy->respond("www.ripe.net",
-                         LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Silent));
+        m_test->proxy.respond("www.ripe.net",
+                              LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Silent));
     else if (trouble == u"no report folder"_s)
         qputenv("HOME", homeFolder + "/missing");
     ModalBoxWatcher watcher;
@@ -207,26 +181,26 @@ void TestLookup::failedLookupLeavesTheWindowReady() {
              qPrintable(box.text));
     QVERIFY2(box.text.endsWith(u"\r\nOn line : "_s + step), qPrintable(box.text));
     QVERIFY2(box.text.contains(described), qPrintable(box.text));
-    QTRY_VERIFY(isReady());
-    QVERIFY(m_editor->starts().isEmpty());
+    QTRY_VERIFY(m_test->isReady());
+    QVERIFY(m_test->editor.starts().isEmpty());
     QVERIFY(!QFile::exists(reportPath(address)));
 
     // The next lookup, with the trouble gone, goes through.
     qputenv("HOME", homeFolder);
-    useProxy(m_proxy->port());
-    m_proxy->respond("www.ripe.net", LocalHttpServer::page(RipePage));
+    m_test->useProxy(m_test->proxy.port());
+    m_test->proxy.respond("www.ripe.net", LocalHttpServer::page(RipePage));
     lookUp(u"193.0.0.1"_s);
-    QTRY_COMPARE(m_editor->starts(), QStringList{reportPath(u"193.0.0.1"_s)});
+    QTRY_COMPARE(m_test->editor.starts(), QStringList{reportPath(u"193.0.0.1"_s)});
     QCOMPARE(report(u"193.0.0.1"_s), RipeReport);
     QCOMPARE(watcher.boxes.size(), 1);
-    QVERIFY(isReady());
+    QVERIFY(m_test->isReady());
 }
 
 void TestLookup::reportBelongsToTheAddressThatWasLookedUp() {
     lookUp(u"193.0.0.1"_s);
     txtIP()->setText(u"62.1.1.1"_s);
 
-    QTRY_COMPARE(m_editor->starts(), QStringList{reportPath(u"193.0.0.1"_s)});
+    QTRY_COMPARE(m_test->editor.starts(), QStringList{reportPath(u"193.0.0.1"_s)});
     QCOMPARE(report(u"193.0.0.1"_s), RipeReport);
     QVERIFY(!QFile::exists(reportPath(u"62.1.1.1"_s)));
 }
