@@ -3,6 +3,8 @@
 #include "failure.h"
 #include "reportfile.h"
 
+#include <algorithm>
+
 namespace quorix {
 
 namespace {
@@ -12,12 +14,32 @@ constexpr auto LegendMarker = u"Bold: Object type.";
 constexpr auto PreformattedEndMarker = u"</pre>";
 constexpr auto ArinResultsMarker = u"Search results for";
 
+// Qt's case-insensitive search folds every character it passes. Anchored on a character of the
+// needle that has no other case, the exact search can skip ahead, and only the places where
+// that character stands are compared ignoring case.
+qsizetype indexOfIgnoringCase(QStringView text, QStringView needle) {
+    const auto anchor = std::find_if(needle.begin(), needle.end(),
+                                     [](QChar c) { return c.unicode() < 128 && !c.isLetter(); });
+    if (anchor == needle.end())
+        return text.indexOf(needle, 0, Qt::CaseInsensitive);
+    const qsizetype offset = anchor - needle.begin();
+    for (qsizetype hit = text.indexOf(*anchor, offset); hit >= 0;
+         hit = text.indexOf(*anchor, hit + 1)) {
+        const qsizetype start = hit - offset;
+        if (start + needle.size() > text.size())
+            break;
+        if (text.sliced(start, needle.size()).compare(needle, Qt::CaseInsensitive) == 0)
+            return start;
+    }
+    return -1;
+}
+
 // The record of a RIPE or APNIC page: from the first inetnum heading up to the legend,
 // whose first character stays, and then up to the last preformatted block's end before it.
 QStringView cutPreformattedRecord(QStringView text) {
-    if (const qsizetype start = text.indexOf(RecordStartMarker, 0, Qt::CaseInsensitive); start >= 0)
+    if (const qsizetype start = indexOfIgnoringCase(text, RecordStartMarker); start >= 0)
         text = text.sliced(start);
-    const qsizetype legend = text.indexOf(LegendMarker, 0, Qt::CaseInsensitive);
+    const qsizetype legend = indexOfIgnoringCase(text, LegendMarker);
     text = text.first(legend + 1); // no legend leaves nothing
     if (const qsizetype end = text.lastIndexOf(PreformattedEndMarker, Qt::CaseInsensitive);
         end >= 0)
@@ -26,7 +48,7 @@ QStringView cutPreformattedRecord(QStringView text) {
 }
 
 QStringView cutArinRecord(QStringView text) {
-    if (const qsizetype start = text.indexOf(ArinResultsMarker, 0, Qt::CaseInsensitive); start >= 0)
+    if (const qsizetype start = indexOfIgnoringCase(text, ArinResultsMarker); start >= 0)
         return text.sliced(start);
     return text;
 }
@@ -72,7 +94,7 @@ void writeReport(QStringView record, const QString &path, ReportOutput &output, 
         const qsizetype i = index++;
         if (startsWith(line, u"#") || !line.contains(u':'))
             continue;
-        if (i != 0 && line.contains(u"inetnum:", Qt::CaseInsensitive)) {
+        if (i != 0 && indexOfIgnoringCase(line, u"inetnum:") >= 0) {
             op.at(200);
             output.writeLine(u"\r\n"); // with its own line end: two empty lines
         }

@@ -143,6 +143,11 @@ void TestWhoisRecord::extraction_data() {
         << u"Search results for: 128.0.0.1\r\nOrgName: Example\r\n"
            "NetRange: 128.0.0.0 - 128.0.255.255\r\n\r\n\r\nInetNum: 128.0.0.0/16\r\n"
            "Contact: help@example.net\r\n"_s;
+    QTest::newRow("legend cut short at the end: empty report")
+        << u"<pre><b><u>inetnum</u></b>: 1\n</pre>Bold: Obj"_s << RIPE << u""_s;
+    QTest::newRow("ARIN marker in capitals after near misses")
+        << u"Search result: x\nSearch  results for\nSEARCH RESULTS FOR: 1.2.3.4\nk: v"_s << ARIN
+        << u"SEARCH RESULTS FOR: 1.2.3.4\r\nk: v\r\n"_s;
     QTest::newRow("ARIN without results: whole page")
         << u"<p>a: b</p>\nno colon"_s << ARIN << u"a: b\r\n"_s;
     QTest::newRow("no registry: markup kept")
