@@ -33,8 +33,6 @@ public:
     // The window is closing: a lookup under way writes nothing and starts nothing.
     void abandon() { m_abandoned = true; }
 
-    const LookupRequest &request() const { return m_request; }
-
 private:
     void badIPMsg();
     void doParse(const QString &pageText);
