@@ -1,0 +1,31 @@
+# The Windows program as a folder that runs where it is unpacked: quorix.exe beside the Qt and
+# MinGW runtime DLLs and the plugins Qt loads from there. `cmake --install` lays it out.
+
+set_target_properties(quorix PROPERTIES WIN32_EXECUTABLE ON)
+install(TARGETS quorix RUNTIME DESTINATION .)
+
+install(IMPORTED_RUNTIME_ARTIFACTS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network DESTINATION .)
+install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsIntegrationPlugin DESTINATION platforms)
+install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsVistaStylePlugin DESTINATION styles)
+# Registries may redirect to https.
+install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QSchannelBackendPlugin DESTINATION tls)
+
+foreach(dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                  OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT IS_ABSOLUTE "${path}")
+    message(FATAL_ERROR "The MinGW runtime ${dll} was not found beside ${CMAKE_CXX_COMPILER}")
+  endif()
+  cmake_path(NORMAL_PATH path)
+  install(FILES ${path} DESTINATION .)
+  cmake_path(GET path PARENT_PATH dir)
+  list(APPEND QUORIX_WINDOWS_DLL_DIRS ${dir})
+endforeach()
+
+# Tests run under Wine, with the DLLs found through its search path.
+get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
+cmake_path(GET qt_core_dll PARENT_PATH qt_bin)
+list(PREPEND QUORIX_WINDOWS_DLL_DIRS ${qt_bin})
+list(REMOVE_DUPLICATES QUORIX_WINDOWS_DLL_DIRS)
+list(TRANSFORM QUORIX_WINDOWS_DLL_DIRS PREPEND "Z:")
+string(REPLACE ";" "\\;" QUORIX_WINEPATH "${QUORIX_WINDOWS_DLL_DIRS}")

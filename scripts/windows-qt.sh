@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds Qt for 64-bit Windows from Debian's qt6-base source with MinGW-w64, once, into a cache
+# folder outside the checkout, and prints that folder. Later runs find it there and return at once.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+checkout=$PWD
+
+qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null | sed 's/[+-].*//') || true
+cache=${QUORIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorix}
+prefix=$cache/qt-${qt_version:-6.4.2}-mingw64
+if [ -n "$qt_version" ] && [ -x "$prefix/bin/qt-cmake" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+scripts/setup.sh qt6-base-dev-tools g++-mingw-w64-x86-64-posix ninja-build dpkg-dev >&2
+qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools | sed 's/[+-].*//')
+prefix=$cache/qt-$qt_version-mingw64
+
+# The source comes from Debian's archive, so it matches the host tools the cross build runs.
+sources=/etc/apt/sources.list.d/quorix-deb-src.sources
+if ! apt-get source --print-uris qt6-base >/dev/null 2>&1; then
+  sed -n '/^Types: deb$/,/^$/p' /etc/apt/sources.list.d/debian.sources \
+    | sed 's/^Types: deb$/Types: deb-src/' >"$sources"
+  apt-get update -qq
+fi
+
+work=$cache/qt-build
+rm -rf "$work"
+mkdir -p "$work"
+(cd "$work" && apt-get source -qq --download-only qt6-base >&2 && dpkg-source -x --no-check ./*.dsc src >&2)
+
+cmake -S "$work/src" -B "$work/build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$checkout/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DQT_HOST_PATH=/usr \
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DBUILD_SHARED_LIBS=ON \
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+  -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF \
+  -DFEATURE_xml=OFF -DFEATURE_tabletevent=OFF -DFEATURE_openssl=OFF -DFEATURE_schannel=ON \
+  -DFEATURE_system_zlib=OFF -DFEATURE_icu=OFF >&2
+cmake --build "$work/build" -j"$(nproc)" >&2
+cmake --install "$work/build" >&2
+rm -rf "$work"
+echo "$prefix"
