@@ -40,7 +40,7 @@ public:
     OnFirstExpose(QWidget &form, std::function<void()> then)
         : QObject(&form)
         , m_then(std::move(then)) {
-        form.winId();
+        form.winId(); // the native window, whose exposure is watched, exists from here on
         form.windowHandle()->installEventFilter(this);
     }
 

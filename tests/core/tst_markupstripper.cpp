@@ -95,8 +95,8 @@ void TestMarkupStripper::longWorkYieldsNowAndThen_data() {
     QTest::addColumn<std::chrono::milliseconds>("interval");
     QTest::addColumn<bool>("yields");
 
-    QTest::newRow("interval always over") << 0ms << true;
-    QTest::newRow("interval never over") << std::chrono::milliseconds(1h) << false;
+    QTest::newRow("no interval") << 0ms << true;
+    QTest::newRow("an hour between yields") << std::chrono::milliseconds(1h) << false;
 }
 
 void TestMarkupStripper::longWorkYieldsNowAndThen() {
