@@ -12,7 +12,7 @@ public:
     enum class Member { None, Navigate, LocationURL, innerhtml };
 
     static constexpr qint32 FailureNumber = 77;
-    static QString failureDescription() { return QStringLiteral("the control broke"); }
+    static constexpr QLatin1StringView FailureDescription{"the control broke"};
 
     void Navigate(const QString &address) override {
         failIf(Member::Navigate);
@@ -42,7 +42,7 @@ public:
 private:
     void failIf(Member member) const {
         if (member == m_failing)
-            throw quorix::Failure{FailureNumber, failureDescription()};
+            throw quorix::Failure{FailureNumber, FailureDescription};
     }
 
     Member m_failing = Member::None;

@@ -217,18 +217,25 @@ void TestLookupFlow::failuresAreReportedWithTheirStep_data() {
     QTest::addColumn<Member>("failingMember");
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("described");
+    const QString broken =
+        u"Error Number : %1\r\nError Description : %2"_s.arg(BrowserDouble::FailureNumber)
+            .arg(BrowserDouble::FailureDescription);
 
-    QTest::newRow("navigation") << Member::Navigate << u"cmdGo_Click"_s << 430;
+    QTest::newRow("navigation") << Member::Navigate << u"cmdGo_Click"_s << 430 << broken;
     QTest::newRow("loaded address")
-        << Member::LocationURL << u"WebBrowser1_DownloadComplete"_s << 20;
-    QTest::newRow("page markup") << Member::innerhtml << u"WebBrowser1_DownloadComplete"_s << 40;
-    QTest::newRow("no text editor") << Member::None << u"doParse"_s << 290;
+        << Member::LocationURL << u"WebBrowser1_DownloadComplete"_s << 20 << broken;
+    QTest::newRow("page markup") << Member::innerhtml << u"WebBrowser1_DownloadComplete"_s << 40
+                                 << broken;
+    QTest::newRow("no text editor")
+        << Member::None << u"doParse"_s << 290 << u"No text editor could be started"_s;
 }
 
 void TestLookupFlow::failuresAreReportedWithTheirStep() {
     QFETCH(Member, failingMember);
     QFETCH(QString, operation);
     QFETCH(int, step);
+    QFETCH(QString, described);
     const QByteArray path = qgetenv("PATH");
     QTemporaryDir nothingToStart;
     if (failingMember == Member::None)
@@ -245,6 +252,7 @@ void TestLookupFlow::failuresAreReportedWithTheirStep() {
     QVERIFY2(report.startsWith(u"Error in : Quorix.frmMain."_s + operation + u"\r\n"_s),
              qPrintable(report));
     QVERIFY2(report.endsWith(u"\r\nOn line : "_s + QString::number(step)), qPrintable(report));
+    QVERIFY2(report.contains(described), qPrintable(report));
     QVERIFY(m_test->isReady());
     QCOMPARE(m_test->Label2.text(), u"(Idle)"_s);
 }
