@@ -10,13 +10,15 @@ namespace {
 // would cost more than removing the tag, so it is read every few hundred ticks.
 class Pacer {
 public:
-    explicit Pacer(const Yield &yield)
-        : m_yield(yield) {
+    Pacer(const Yield &yield, std::chrono::milliseconds interval)
+        : m_yield(yield)
+        , m_interval(interval) {
         m_clock.start();
     }
 
     void tick() {
-        if (!m_yield || ++m_ticks % TicksPerClockRead != 0 || m_clock.elapsed() < IntervalMs)
+        if (!m_yield || ++m_ticks % TicksPerClockRead != 0 ||
+            m_clock.elapsed() < m_interval.count())
             return;
         m_yield();
         m_clock.restart();
@@ -24,9 +26,9 @@ public:
 
 private:
     static constexpr unsigned TicksPerClockRead = 512;
-    static constexpr qint64 IntervalMs = 16;
 
     const Yield &m_yield;
+    std::chrono::milliseconds m_interval;
     QElapsedTimer m_clock;
     unsigned m_ticks = 0;
 };
@@ -49,8 +51,8 @@ void appendWithoutTags(QStringView line, QString &out, Pacer &pacer) {
 
 } // namespace
 
-QString stripHTML(QStringView text, const Yield &yield) {
-    Pacer pacer(yield);
+QString stripHTML(QStringView text, const Yield &yield, std::chrono::milliseconds yieldInterval) {
+    Pacer pacer(yield, yieldInterval);
     QString out;
     out.reserve(text.size());
     qsizetype start = 0;
@@ -68,8 +70,9 @@ QString stripHTML(QStringView text, const Yield &yield) {
     }
 }
 
-QString stripHTMLFromThisLine(QStringView line, const Yield &yield) {
-    Pacer pacer(yield);
+QString stripHTMLFromThisLine(QStringView line, const Yield &yield,
+                              std::chrono::milliseconds yieldInterval) {
+    Pacer pacer(yield, yieldInterval);
     QString out;
     out.reserve(line.size());
     appendWithoutTags(line, out, pacer);

@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
+#include <functional>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +33,30 @@ template<typename Control> Control *named(Control *control, const char *name) {
     control->setObjectName(QLatin1StringView(name));
     return control;
 }
+
+// Runs a function once, when the window first appears on screen.
+class OnFirstExpose : public QObject {
+public:
+    OnFirstExpose(QWidget &form, std::function<void()> then)
+        : QObject(&form)
+        , m_then(std::move(then)) {
+        form.winId(); // the native window, whose exposure is watched, exists from here on
+        form.windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *window, QEvent *event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(window)->isExposed()) {
+            window->removeEventFilter(this);
+            deleteLater();
+            m_then();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
 
 } // namespace
 
@@ -59,6 +86,7 @@ frmMain::frmMain()
     Label3->setGeometry(fromTwips(420, 50, 2535, 255));
     Label1->setGeometry(fromTwips(480, 360, 375, 255));
     txtIP->setGeometry(fromTwips(960, 360, 2295, 300));
+    txtIP->setMaxLength(std::numeric_limits<int>::max());
     cmdGo->setGeometry(fromTwips(1020, 720, 1335, 255));
     Label2->setGeometry(fromTwips(360, 1200, 2655, 255));
     Label4->setGeometry(fromTwips(270, 1605, 2820, 255));
@@ -121,6 +149,10 @@ void frmMain::closeEvent(QCloseEvent *event) {
 void frmMain::CenterMe(QWidget &form) {
     Operation op(u"CenterMe"_s, m_reporter);
     op.run([&] {
+        // A window manager frames a window only when it is first on screen; until then the
+        // outer size is the inner one, so centre it again then.
+        if (!form.isVisible())
+            new OnFirstExpose(form, [this, &form] { CenterMe(form); });
         const QRect screen = form.screen()->geometry();
         const QSize size = form.frameGeometry().size();
         op.at(10);

@@ -1,8 +1,8 @@
 #include "lookupflow.h"
 
+#include "browsercontrol.h"
 #include "desktop.h"
 #include "messagebox.h"
-#include "pagefetcher.h"
 #include "reportfile.h"
 #include "whoisrecord.h"
 
@@ -25,9 +25,9 @@ void yieldToEventLoop(int times) {
 
 } // namespace
 
-LookupFlow::LookupFlow(LookupControls controls, PageFetcher &fetcher, FailureReporter &reporter)
+LookupFlow::LookupFlow(LookupControls controls, BrowserControl &browser, FailureReporter &reporter)
     : m_controls(controls)
-    , m_fetcher(fetcher)
+    , m_browser(browser)
     , m_reporter(reporter) {}
 
 void LookupFlow::cmdGo_Click() {
@@ -44,7 +44,7 @@ void LookupFlow::cmdGo_Click() {
         m_controls.window.setCursor(Qt::WaitCursor);
         m_controls.cmdGo.setEnabled(false);
         op.at(30);
-        m_request = {};
+        m_request = {NoRegistry, {}, {}};
         const AddressCheck check = checkAddress(address);
         if (!check.isValid()) {
             op.at(check.rejectedAtStep == 70 ? 510 : 480);
@@ -67,7 +67,7 @@ void LookupFlow::cmdGo_Click() {
             throw Failure{
                 FailureNumber::NoRegistryForAddress,
                 u"No regional Internet registry is known for the address %1."_s.arg(address)};
-        m_fetcher.Navigate(m_request.queryAddress());
+        m_browser.Navigate(m_request.queryAddress());
     });
     if (!ok)
         recoverFromFailure();
@@ -100,13 +100,13 @@ void LookupFlow::WebBrowser1_DownloadComplete() {
     Operation op(u"WebBrowser1_DownloadComplete"_s, m_reporter);
     const bool ok = op.run([&] {
         op.at(20);
-        if (m_fetcher.LocationURL().remove(u' ').isEmpty())
+        if (m_browser.LocationURL().remove(u' ').isEmpty())
             return;
         op.at(30);
-        if (m_fetcher.LocationURL().compare(u"about:blank", Qt::CaseInsensitive) == 0)
+        if (m_browser.LocationURL().compare(u"about:blank", Qt::CaseInsensitive) == 0)
             return;
         op.at(40);
-        doParse(m_fetcher.innerhtml());
+        doParse(m_browser.innerhtml());
     });
     if (!ok)
         recoverFromFailure();

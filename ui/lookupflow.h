@@ -12,7 +12,7 @@ class QWidget;
 
 namespace quorix {
 
-class PageFetcher;
+class BrowserControl;
 
 // The controls of the window that a lookup drives.
 struct LookupControls {
@@ -25,7 +25,7 @@ struct LookupControls {
 // One lookup at a time, from the Go button to the report opened in the text editor.
 class LookupFlow {
 public:
-    LookupFlow(LookupControls controls, PageFetcher &fetcher, FailureReporter &reporter);
+    LookupFlow(LookupControls controls, BrowserControl &browser, FailureReporter &reporter);
 
     void cmdGo_Click();
     void WebBrowser1_DownloadComplete();
@@ -40,9 +40,10 @@ private:
     void recoverFromFailure();
 
     LookupControls m_controls;
-    PageFetcher &m_fetcher;
+    BrowserControl &m_browser;
     FailureReporter &m_reporter;
-    LookupRequest m_request;
+    // A completion before the first lookup is read as a RIPE page.
+    LookupRequest m_request{RIPE, {}, {}};
     QString m_address; // as checked when Go was pressed; names the report
     bool m_abandoned = false;
 };

@@ -30,7 +30,7 @@ QString secondsText(std::chrono::milliseconds duration) {
 } // namespace
 
 PageFetcher::PageFetcher(QObject *parent)
-    : QObject(parent)
+    : BrowserControl(parent)
     , m_network(new QNetworkAccessManager(this)) {
     // On Linux Qt asks libproxy, which reads http_proxy, https_proxy and no_proxy (either
     // case) again for every request. Its no_proxy takes host names and ".domain" suffixes but

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "browsercontrol.h"
 #include "failure.h"
 
-#include <QObject>
 #include <QString>
 #include <QTimer>
 #include <chrono>
@@ -15,7 +15,8 @@ namespace quorix {
 
 // Loads one web page at a time, standing in for an embedded browser control: navigate to an
 // address, wait for DownloadComplete, then read where the load ended and what it brought.
-class PageFetcher : public QObject {
+// DownloadComplete comes once per navigation, always later through the event loop.
+class PageFetcher : public BrowserControl {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds Deadline{30}; // a whole fetch ends within this
@@ -24,17 +25,13 @@ public:
     ~PageFetcher() override;
 
     // Returns at once; a navigation still running is dropped without a completion.
-    void Navigate(const QString &address);
+    void Navigate(const QString &address) override;
     // The final address after redirects; the address asked for when the load failed.
-    QString LocationURL() const;
+    QString LocationURL() const override;
     // Throws the Failure of a load that failed.
-    QString innerhtml() const;
+    QString innerhtml() const override;
     // Applies from the next navigation on.
     void setDeadline(std::chrono::milliseconds deadline);
-
-signals:
-    // One per navigation, always later through the event loop.
-    void DownloadComplete();
 
 private:
     void loadFinished();

@@ -62,16 +62,22 @@ void TestFailure::failingStatementIsReportedWithItsStep() {
 void TestFailure::statementsAfterAFailureDoNotRun() {
     RecordingReporter reporter;
     Operation op(u"Form_Load"_s, reporter);
+    const auto navigate = [](const QString &address) {
+        if (address.isEmpty())
+            throw Failure{1, u"no address"_s};
+    };
     bool laterStatementRan = false;
 
     op.run([&] {
         op.at(30);
-        throw Failure{1, u"x"_s};
+        navigate({});
+        op.at(40);
         laterStatementRan = true;
     });
 
     QVERIFY(!laterStatementRan);
-    QCOMPARE(reporter.reports.size(), 1);
+    QCOMPARE(reporter.reports,
+             QStringList{failureReportText(u"Form_Load"_s, {1, u"no address"_s}, 30)});
 }
 
 void TestFailure::standardExceptionIsReported() {

@@ -1,9 +1,9 @@
 #include "markupstripper.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using namespace quorix;
 
 class TestMarkupStripper : public QObject {
@@ -16,6 +16,7 @@ private slots:
     void stripHTML();
     void startsWith_data();
     void startsWith();
+    void longWorkYieldsNowAndThen_data();
     void longWorkYieldsNowAndThen();
 };
 
@@ -90,22 +91,33 @@ void TestMarkupStripper::startsWith() {
     QCOMPARE(quorix::startsWith(text, prefix), result);
 }
 
+void TestMarkupStripper::longWorkYieldsNowAndThen_data() {
+    QTest::addColumn<std::chrono::milliseconds>("interval");
+    QTest::addColumn<bool>("yields");
+
+    QTest::newRow("no interval") << 0ms << true;
+    QTest::newRow("an hour between yields") << std::chrono::milliseconds(1h) << false;
+}
+
 void TestMarkupStripper::longWorkYieldsNowAndThen() {
+    QFETCH(std::chrono::milliseconds, interval);
+    QFETCH(bool, yields);
     constexpr int Tags = 1'000'000;
     QString line;
     for (int i = 0; i < Tags; ++i)
         line += u"<b>x</b>"_s;
-    int yields = 0;
-    QElapsedTimer clock;
-    clock.start();
+    int yieldCount = 0;
 
-    const QString stripped = quorix::stripHTML(line, [&] { ++yields; });
+    const QString stripped = quorix::stripHTML(
+        line, [&] { ++yieldCount; }, interval);
 
     QCOMPARE(stripped, QString(Tags, u'x'));
-    // Only a strip that lasted well over the yield interval must have yielded.
-    if (clock.elapsed() > 100)
-        QVERIFY2(yields >= 1, "never yielded during a long strip");
-    QVERIFY2(yields < Tags / 100, "yielded about once per tag");
+    if (yields) {
+        QVERIFY2(yieldCount >= 1, "never yielded during a long strip");
+        QVERIFY2(yieldCount < Tags / 100, "yielded about once per tag");
+    } else {
+        QCOMPARE(yieldCount, 0);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestMarkupStripper)

@@ -28,15 +28,24 @@ private slots:
     void init();
     void cleanup();
     void startState();
+    void captions_data();
+    void captions();
+    void labelFonts_data();
+    void labelFonts();
+    void addressBoxTakesAnyLength();
     void layout_data();
     void layout();
     void linkLabels_data();
     void linkLabels();
+    void linkWithoutBrowser_data();
+    void linkWithoutBrowser();
     void invalidAddressNotice_data();
     void invalidAddressNotice();
     void enterPressesGo_data();
     void enterPressesGo();
     void busyWhileFetching();
+    void enterWhileBusyStartsNothing();
+    void closingWhileConnectingFetchesNothing();
     void closingWhileLoadingWritesNothing();
 
 private:
@@ -77,13 +86,70 @@ void TestFrmMain::startState() {
     QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
     QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
 
-    // It is centred before it first shows, when its frame is not known yet.
-    const QSize frame = m_window->frameGeometry().size() - m_window->size();
-    const QPoint offCentre =
-        m_window->frameGeometry().center() - m_window->screen()->geometry().center();
-    QVERIFY2(qAbs(offCentre.x()) <= frame.width() / 2 + 1 &&
-                 qAbs(offCentre.y()) <= frame.height() / 2 + 1,
-             qPrintable(u"window is %1,%2 off centre"_s.arg(offCentre.x()).arg(offCentre.y())));
+    // Centred by its outer size: as far from each edge of the screen as from the opposite one.
+    const QRect screen = m_window->screen()->geometry();
+    const QRect outer = m_window->frameGeometry();
+    const QMargins gaps(outer.left() - screen.left(), outer.top() - screen.top(),
+                        screen.right() - outer.right(), screen.bottom() - outer.bottom());
+    QVERIFY2(qAbs(gaps.left() - gaps.right()) <= 1 && qAbs(gaps.top() - gaps.bottom()) <= 1,
+             qPrintable(u"gaps to the screen's edges: left %1, top %2, right %3, bottom %4"_s
+                            .arg(gaps.left())
+                            .arg(gaps.top())
+                            .arg(gaps.right())
+                            .arg(gaps.bottom())));
+}
+
+void TestFrmMain::captions_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("Label3") << u"Label3"_s << u"Corvanne Technologies"_s;
+    QTest::newRow("Label1") << u"Label1"_s << u"IP :"_s;
+    QTest::newRow("cmdGo") << u"cmdGo"_s << u"Go"_s;
+    QTest::newRow("Label4") << u"Label4"_s << u"http://www.corvanne.example"_s;
+    QTest::newRow("Label5") << u"Label5"_s << u"Click here for Brackenhold Pro"_s;
+}
+
+void TestFrmMain::captions() {
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+
+    QCOMPARE(control<QWidget>(name)->property("text").toString(), caption);
+}
+
+void TestFrmMain::labelFonts_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<bool>("underlined");
+
+    QTest::newRow("Label3") << u"Label3"_s << false << false << false;
+    QTest::newRow("Label1") << u"Label1"_s << false << false << false;
+    QTest::newRow("Label2") << u"Label2"_s << false << false << false;
+    QTest::newRow("Label4") << u"Label4"_s << false << false << true;
+    QTest::newRow("Label5") << u"Label5"_s << true << true << true;
+}
+
+void TestFrmMain::labelFonts() {
+    QFETCH(QString, name);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    QFETCH(bool, underlined);
+
+    const QFont font = control<QLabel>(name)->font();
+    QCOMPARE(font.family(), u"Verdana"_s);
+    QCOMPARE(font.pointSizeF(), 8.25);
+    QCOMPARE(font.bold(), bold);
+    QCOMPARE(font.italic(), italic);
+    QCOMPARE(font.underline(), underlined);
+}
+
+void TestFrmMain::addressBoxTakesAnyLength() {
+    const QString address = u"1."_s.repeated(50'000) + u"1"_s;
+
+    txtIP()->setText(address);
+
+    QCOMPARE(txtIP()->text(), address);
 }
 
 void TestFrmMain::layout_data() {
@@ -142,7 +208,26 @@ void TestFrmMain::linkLabels() {
     QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QVERIFY(label->font().underline());
-    QCOMPARE(control<QLabel>(u"Label4"_s)->text(), u"http://www.corvanne.example"_s);
+}
+
+void TestFrmMain::linkWithoutBrowser_data() {
+    linkLabels_data();
+}
+
+// Offscreen, the desktop has no browser to open a page in.
+void TestFrmMain::linkWithoutBrowser() {
+    QFETCH(QString, name);
+    QFETCH(QUrl, opened);
+    ModalBoxWatcher watcher;
+
+    QTest::mouseClick(control<QLabel>(name), Qt::LeftButton);
+
+    QCOMPARE(watcher.boxes.size(), 1);
+    const QString report = watcher.boxes[0].text;
+    QVERIFY2(report.startsWith(u"Error in : Quorix.frmMain.StartDoc\r\n"_s), qPrintable(report));
+    QVERIFY2(report.contains(opened.toString()), qPrintable(report));
+    QVERIFY2(report.endsWith(u"\r\nOn line : 10"_s), qPrintable(report));
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
 }
 
 void TestFrmMain::invalidAddressNotice_data() {
@@ -208,6 +293,31 @@ void TestFrmMain::busyWhileFetching() {
     QCOMPARE(
         m_test->proxy.requests()[0].target,
         "http://www.ripe.net/perl/whois?form_type=simple&full_query_string=&searchtext=193.0.0.1");
+}
+
+void TestFrmMain::enterWhileBusyStartsNothing() {
+    QTest::keyClicks(txtIP(), u"193.0.0.1"_s);
+    QTest::keyClick(txtIP(), Qt::Key_Return);
+    const QString loading = m_window->fetcher().LocationURL();
+    txtIP()->setText(u"202.1.1.1"_s);
+
+    QTest::keyClick(txtIP(), Qt::Key_Return);
+    QTest::keyClick(txtIP(), Qt::Key_Enter);
+
+    QCOMPARE(m_window->fetcher().LocationURL(), loading);
+    QCOMPARE(status(), u"(Connecting)"_s);
+    QVERIFY(!cmdGo()->isEnabled());
+}
+
+void TestFrmMain::closingWhileConnectingFetchesNothing() {
+    txtIP()->setText(u"193.0.0.1"_s);
+    // Runs while the lookup yields to the event loop after showing "Connecting".
+    QTimer::singleShot(0, m_window, &QWidget::close);
+
+    cmdGo()->click();
+
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(m_window->fetcher().LocationURL(), u"about:blank"_s);
 }
 
 void TestFrmMain::closingWhileLoadingWritesNothing() {

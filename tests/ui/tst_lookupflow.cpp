@@ -1,0 +1,261 @@
+// The lookup flow on its own, with a stand-in browser control that raises completions for any
+// address and page.
+#include "browserdouble.h"
+#include "lookupflow.h"
+#include "recordingreporter.h"
+#include "windowtesting.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using namespace quorix;
+using Member = BrowserDouble::Member;
+
+namespace {
+
+const QString RipeQuery =
+    u"http://www.ripe.net/perl/whois?form_type=simple&full_query_string=&searchtext=193.0.0.1"_s;
+
+// Each registry choice cuts it differently: RIPE and APNIC keep the preformatted record, ARIN
+// everything from its heading on, and no registry the whole page with its markup.
+const QString Page = u"top: line\r\n"
+                     "Search results for: 1\r\n"
+                     "<pre><b><u>inetnum</u></b>: 193.0.0.0\r\n"
+                     "</pre>\r\n"
+                     "Bold: Object type.\r\n"_s;
+
+const QByteArray RipeReport = "inetnum: 193.0.0.0\r\n";
+const QByteArray ArinReport =
+    "Search results for: 1\r\n\r\n\r\ninetnum: 193.0.0.0\r\nBold: Object type.\r\n";
+const QByteArray UncutReport = "top: line\r\nSearch results for: 1\r\n"
+                               "<pre><b><u>inetnum</u></b>: 193.0.0.0\r\nBold: Object type.\r\n";
+
+// Writes down each text the status line shows while the event loop runs, and the last one.
+class StatusRecorder : public QObject {
+public:
+    explicit StatusRecorder(const QLabel &label)
+        : m_label(label) {
+        connect(&m_timer, &QTimer::timeout, this, &StatusRecorder::sample);
+        m_timer.start(0);
+    }
+
+    QStringList texts() {
+        sample();
+        return m_texts;
+    }
+
+private:
+    void sample() {
+        if (m_texts.isEmpty() || m_texts.last() != m_label.text())
+            m_texts.append(m_label.text());
+    }
+
+    const QLabel &m_label;
+    QStringList m_texts;
+    QTimer m_timer;
+};
+
+} // namespace
+
+// The controls a lookup drives, the stand-in control wired as the window wires its own, a home
+// for the reports and a stand-in editor.
+class FlowUnderTest {
+public:
+    FlowUnderTest() {
+        qputenv("HOME", home.path().toLocal8Bit());
+        QObject::connect(&browser, &BrowserControl::DownloadComplete, &window,
+                         [this] { flow.WebBrowser1_DownloadComplete(); });
+    }
+
+    bool isBusy() const { return window.cursor().shape() == Qt::WaitCursor && !cmdGo.isEnabled(); }
+    bool isReady() const { return window.cursor().shape() == Qt::ArrowCursor && cmdGo.isEnabled(); }
+    // The report the editor was last started on, as it is now.
+    QByteArray lastReport() const {
+        const QStringList starts = editor.starts();
+        if (starts.isEmpty())
+            return {};
+        QFile file(starts.last());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void pressGo(const QString &address) {
+        txtIP.setText(address);
+        flow.cmdGo_Click();
+    }
+    // A lookup that has run to its end, whatever that was.
+    void lookUp(const QString &address) {
+        const qsizetype navigations = browser.navigations.size();
+        pressGo(address);
+        if (browser.navigations.size() > navigations)
+            browser.complete(browser.navigations.last(), Page);
+    }
+
+    QTemporaryDir home;
+    FakeEditor editor;
+    QWidget window;
+    QLineEdit txtIP{&window};
+    QPushButton cmdGo{&window};
+    QLabel Label2{&window};
+    BrowserDouble browser;
+    RecordingReporter reporter;
+    LookupFlow flow{{window, txtIP, cmdGo, Label2}, browser, reporter};
+};
+
+class TestLookupFlow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void lookupFromGoToEditor();
+    void ignoredCompletions_data();
+    void ignoredCompletions();
+    void setStatusPausesTheWindow();
+    void cutFollowsTheLatestRegistryChoice_data();
+    void cutFollowsTheLatestRegistryChoice();
+    void failuresAreReportedWithTheirStep_data();
+    void failuresAreReportedWithTheirStep();
+
+private:
+    std::unique_ptr<FlowUnderTest> m_test;
+};
+
+void TestLookupFlow::init() {
+    m_test = std::make_unique<FlowUnderTest>();
+}
+
+void TestLookupFlow::cleanup() {
+    m_test.reset();
+}
+
+void TestLookupFlow::lookupFromGoToEditor() {
+    StatusRecorder status(m_test->Label2);
+
+    m_test->pressGo(u"193.0.0.1"_s);
+
+    QCOMPARE(m_test->browser.navigations, QStringList{RipeQuery});
+    QVERIFY(m_test->isBusy());
+    QVERIFY(m_test->editor.starts().isEmpty());
+
+    m_test->browser.complete(RipeQuery, Page);
+
+    QCOMPARE(status.texts(), (QStringList{u"(Connecting)"_s, u"(Parsing Info)"_s, u"(Idle)"_s}));
+    QTRY_COMPARE(m_test->editor.starts(), QStringList{m_test->home.filePath(u"193.0.0.1.txt"_s)});
+    QCOMPARE(m_test->lastReport(), RipeReport);
+    QVERIFY(m_test->isReady());
+    QVERIFY(m_test->reporter.reports.isEmpty());
+}
+
+void TestLookupFlow::ignoredCompletions_data() {
+    QTest::addColumn<QString>("location");
+
+    QTest::newRow("empty") << u""_s;
+    QTest::newRow("blanks only") << u"   "_s;
+    QTest::newRow("about:blank") << u"about:blank"_s;
+    QTest::newRow("about:blank in capitals") << u"ABOUT:BLANK"_s;
+    QTest::newRow("about:blank in mixed case") << u"About:Blank"_s;
+}
+
+void TestLookupFlow::ignoredCompletions() {
+    QFETCH(QString, location);
+    m_test->pressGo(u"193.0.0.1"_s);
+
+    m_test->browser.complete(location, Page);
+
+    QCOMPARE(m_test->browser.pageReads(), 0);
+    QCOMPARE(m_test->Label2.text(), u"(Connecting)"_s);
+    QVERIFY(m_test->isBusy());
+    QVERIFY(m_test->editor.starts().isEmpty());
+    QVERIFY(m_test->home.isValid() && QDir(m_test->home.path()).isEmpty());
+    QVERIFY(m_test->reporter.reports.isEmpty());
+}
+
+void TestLookupFlow::setStatusPausesTheWindow() {
+    QElapsedTimer clock;
+    clock.start();
+
+    m_test->flow.setStatus(u"Connecting"_s);
+
+    QVERIFY2(clock.nsecsElapsed() >= std::chrono::nanoseconds(100ms).count(),
+             qPrintable(u"paused only %1 ns"_s.arg(clock.nsecsElapsed())));
+    QCOMPARE(m_test->Label2.text(), u"(Connecting)"_s);
+}
+
+void TestLookupFlow::cutFollowsTheLatestRegistryChoice_data() {
+    QTest::addColumn<QStringList>("earlierLookups");
+    QTest::addColumn<QByteArray>("report");
+
+    QTest::newRow("before the first lookup: RIPE") << QStringList{} << RipeReport;
+    QTest::newRow("ARIN") << QStringList{u"128.0.0.1"_s} << ArinReport;
+    QTest::newRow("rejected address: no registry")
+        << QStringList{u"128.0.0.1"_s, u"1.2.3"_s} << UncutReport;
+    QTest::newRow("address without a registry")
+        << QStringList{u"128.0.0.1"_s, u"10.0.0.1"_s} << UncutReport;
+}
+
+void TestLookupFlow::cutFollowsTheLatestRegistryChoice() {
+    QFETCH(QStringList, earlierLookups);
+    QFETCH(QByteArray, report);
+    ModalBoxWatcher notices;
+    for (const QString &address : earlierLookups)
+        m_test->lookUp(address);
+
+    // A completion that belongs to no lookup of this run.
+    m_test->browser.complete(u"http://whois.example/late"_s, Page);
+
+    // Every completion that got through was parsed and opened in the editor.
+    QTRY_COMPARE(m_test->editor.starts().size(), m_test->browser.navigations.size() + 1);
+    QCOMPARE(m_test->lastReport(), report);
+}
+
+void TestLookupFlow::failuresAreReportedWithTheirStep_data() {
+    QTest::addColumn<Member>("failingMember");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("described");
+    const QString broken =
+        u"Error Number : %1\r\nError Description : %2"_s.arg(BrowserDouble::FailureNumber)
+            .arg(BrowserDouble::FailureDescription);
+
+    QTest::newRow("navigation") << Member::Navigate << u"cmdGo_Click"_s << 430 << broken;
+    QTest::newRow("loaded address")
+        << Member::LocationURL << u"WebBrowser1_DownloadComplete"_s << 20 << broken;
+    QTest::newRow("page markup") << Member::innerhtml << u"WebBrowser1_DownloadComplete"_s << 40
+                                 << broken;
+    QTest::newRow("no text editor")
+        << Member::None << u"doParse"_s << 290 << u"No text editor could be started"_s;
+}
+
+void TestLookupFlow::failuresAreReportedWithTheirStep() {
+    QFETCH(Member, failingMember);
+    QFETCH(QString, operation);
+    QFETCH(int, step);
+    QFETCH(QString, described);
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir nothingToStart;
+    if (failingMember == Member::None)
+        qputenv("PATH", nothingToStart.path().toLocal8Bit());
+    m_test->browser.failIn(failingMember);
+
+    m_test->pressGo(u"193.0.0.1"_s);
+    if (!m_test->browser.navigations.isEmpty())
+        m_test->browser.complete(RipeQuery, Page);
+    qputenv("PATH", path);
+
+    QCOMPARE(m_test->reporter.reports.size(), 1);
+    const QString report = m_test->reporter.reports[0];
+    QVERIFY2(report.startsWith(u"Error in : Quorix.frmMain."_s + operation + u"\r\n"_s),
+             qPrintable(report));
+    QVERIFY2(report.endsWith(u"\r\nOn line : "_s + QString::number(step)), qPrintable(report));
+    QVERIFY2(report.contains(described), qPrintable(report));
+    QVERIFY(m_test->isReady());
+    QCOMPARE(m_test->Label2.text(), u"(Idle)"_s);
+}
+
+QTEST_MAIN(TestLookupFlow)
+#include "tst_lookupflow.moc"
