@@ -50,9 +50,10 @@ frmMain::frmMain()
     , m_flow({*this, *txtIP, *cmdGo, *Label2}, WebBrowser1, m_reporter) {
     setObjectName(u"frmMain"_s);
     setWindowTitle(u" Quorix "_s);
+    // Every size, so that the icon stays sharp when the desktop scales the window up.
     QIcon icon;
-    icon.addFile(u":/icons/quorix-16.xpm"_s);
-    icon.addFile(u":/icons/quorix-32.xpm"_s);
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(u":/icons/quorix-%1.png"_s.arg(size));
     setWindowIcon(icon);
     setFixedSize(fromTwips(0, 0, 3375, 2025).size());
 
