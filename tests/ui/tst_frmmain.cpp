@@ -73,8 +73,8 @@ void TestFrmMain::startState() {
     QTRY_COMPARE(QApplication::focusWidget(), txtIP());
     QVERIFY(isReady());
     QVERIFY(cmdGo()->isDefault());
-    const QList<QSize> iconSizes{{16, 16},  {22, 22},  {24, 24},   {32, 32},
-                                 {48, 48},  {64, 64},  {128, 128}, {256, 256}};
+    const QList<QSize> iconSizes{{16, 16}, {22, 22}, {24, 24},   {32, 32},
+                                 {48, 48}, {64, 64}, {128, 128}, {256, 256}};
     QCOMPARE(m_window->windowIcon().availableSizes(), iconSizes);
     QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
     QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
