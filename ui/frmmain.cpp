@@ -1,5 +1,6 @@
 #include "frmmain.h"
 
+#include "accessiblecontrols.h"
 #include "desktop.h"
 #include "linklabel.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 constexpr int TwipsPerInch = 1440;
 const QString MakerSite = u"http://www.corvanne.example"_s;
+const QString QuorixPage = MakerSite + u"/softwareDevel/quorixIndex.htm"_s;
+const QString BrackenholdPage = MakerSite + u"/softwareDevel/index.htm?brackenhold/wquorix"_s;
 
 QFont labelFont() {
     QFont font(u"Verdana"_s);
@@ -79,7 +82,15 @@ frmMain::frmMain()
 
     cmdGo->setDefault(true);
     setTabOrder(txtIP, cmdGo);
+    setTabOrder(cmdGo, Label4);
+    setTabOrder(Label4, Label5);
     txtIP->setFocus();
+
+    installAccessibleControls();
+    Label1->setBuddy(txtIP);
+    txtIP->setAccessibleName(u"IP address"_s);
+    Label4->setAccessibleDescription(QuorixPage);
+    Label5->setAccessibleDescription(BrackenholdPage);
 
     connect(cmdGo, &QPushButton::clicked, this, [this] { m_flow.cmdGo_Click(); });
     connect(&WebBrowser1, &PageFetcher::DownloadComplete, this,
@@ -144,7 +155,7 @@ void frmMain::Label4_Click() {
     Operation op(u"Label4_Click"_s, m_reporter);
     op.run([&] {
         op.at(10);
-        StartDoc(MakerSite + u"/softwareDevel/quorixIndex.htm"_s);
+        StartDoc(QuorixPage);
     });
 }
 
@@ -152,7 +163,7 @@ void frmMain::Label5_Click() {
     Operation op(u"Label5_Click"_s, m_reporter);
     op.run([&] {
         op.at(10);
-        StartDoc(MakerSite + u"/softwareDevel/index.htm?brackenhold/wquorix"_s);
+        StartDoc(BrackenholdPage);
     });
 }
 
