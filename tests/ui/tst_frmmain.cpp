@@ -179,6 +179,8 @@ void TestFrmMain::invalidAddressNotice() {
     QCOMPARE(watcher.boxes[0].text, u"Please ensure you have entered a valid IP Address"_s);
     QCOMPARE(watcher.boxes[0].title, u"Quorix"_s);
     QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+    const auto selectable = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+    QCOMPARE(watcher.boxes[0].textInteraction & selectable, selectable);
     QCOMPARE(readyBehindNotice, !busyBehindNotice);
     QVERIFY(isReady());
     QCOMPARE(m_window->focusWidget(), txtIP());
