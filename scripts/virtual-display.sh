@@ -3,9 +3,12 @@
 
 virtual_display_pids=()
 
+# The program first, so that it does not see its display go away.
 stop_virtual_display() {
-  ((${#virtual_display_pids[@]})) && kill "${virtual_display_pids[@]}" 2>/dev/null
-  wait 2>/dev/null
+  local pid
+  for pid in "${virtual_display_pids[@]}"; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+  done
   virtual_display_pids=()
 }
 
@@ -13,7 +16,8 @@ stop_virtual_display() {
 start_virtual_display() {
   local number
   number=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number" 2>/dev/null &
+  # Each in a session of its own: Ctrl+C reaches only the script, which ends them in order.
+  setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number" 2>/dev/null &
   virtual_display_pids+=($!)
   trap stop_virtual_display EXIT
   trap 'exit 130' INT TERM
@@ -24,7 +28,7 @@ start_virtual_display() {
   export DISPLAY=":$(cat "$number")"
   rm -f "$number"
   [ "$DISPLAY" != ":" ] || { echo "Xvfb did not start" >&2; return 1; }
-  openbox >/dev/null 2>&1 &
+  setsid openbox >/dev/null 2>&1 &
   virtual_display_pids+=($!)
   for _ in $(seq 50); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
@@ -34,7 +38,7 @@ start_virtual_display() {
 
 # Starts the program given as $1 on the virtual display; it ends with the display.
 start_on_virtual_display() {
-  "$1" &
+  setsid "$1" &
   virtual_display_pids=($! "${virtual_display_pids[@]}")
 }
 
@@ -56,5 +60,5 @@ capture_window() {
     /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
     /Width:/ { w = $NF } /Height:/ { h = $NF }
     END { printf "%dx%d+%d+%d", w + l + r, h + t + b, x - l, y - t }')
-  import -window root -crop "$geometry" +repage "$1"
+  import -window root -crop "$geometry" +repage -strip "$1"
 }
