@@ -6,11 +6,12 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh dpkg-dev file lintian
 build=build/package
 
+# All of Debian's hardening flags, immediate binding too.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-eval "$(dpkg-buildflags --export=sh)"
-export CXXFLAGS="$CPPFLAGS $CXXFLAGS"
 # Only the program is built here, not the tests.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build" --target quorix quorix_docs -j"$(nproc)"
 rm -f "$build"/quorix_*.deb
 (cd "$build" && cpack >/dev/null)
