@@ -339,6 +339,7 @@ void TestFrmMain::controlsForKeyboardAndScreenReaders() {
 // A screen reader has something to say for every control but the separator lines.
 void TestFrmMain::everyControlIsNamed() {
     QAccessibleInterface *window = QAccessible::queryAccessibleInterface(m_window);
+    QVERIFY(window);
     QCOMPARE(window->childCount(), 10);
     for (int i = 0; i < window->childCount(); ++i) {
         QAccessibleInterface *child = window->child(i);
