@@ -3,7 +3,7 @@
 set -euo pipefail
 
 missing=()
-for package in build-essential cmake qt6-base-dev "$@"; do
+for package in build-essential cmake qt6-base-dev desktop-file-utils appstream "$@"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
     || missing+=("$package")
 done

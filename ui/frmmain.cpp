@@ -1,5 +1,6 @@
 #include "frmmain.h"
 
+#include "accessiblecontrols.h"
 #include "desktop.h"
 #include "linklabel.h"
 
@@ -22,6 +23,8 @@ namespace {
 
 constexpr int TwipsPerInch = 1440;
 const QString MakerSite = u"http://www.corvanne.example"_s;
+const QString QuorixPage = MakerSite + u"/softwareDevel/quorixIndex.htm"_s;
+const QString BrackenholdPage = MakerSite + u"/softwareDevel/index.htm?brackenhold/wquorix"_s;
 
 QFont labelFont() {
     QFont font(u"Verdana"_s);
@@ -77,9 +80,10 @@ frmMain::frmMain()
     , m_flow({*this, *txtIP, *cmdGo, *Label2}, WebBrowser1, m_reporter) {
     setObjectName(u"frmMain"_s);
     setWindowTitle(u" Quorix "_s);
+    // Every size, so that the icon stays sharp when the desktop scales the window up.
     QIcon icon;
-    icon.addFile(u":/icons/quorix-16.xpm"_s);
-    icon.addFile(u":/icons/quorix-32.xpm"_s);
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(u":/icons/quorix-%1.png"_s.arg(size));
     setWindowIcon(icon);
     setFixedSize(fromTwips(0, 0, 3375, 2025).size());
 
@@ -106,7 +110,15 @@ frmMain::frmMain()
 
     cmdGo->setDefault(true);
     setTabOrder(txtIP, cmdGo);
+    setTabOrder(cmdGo, Label4);
+    setTabOrder(Label4, Label5);
     txtIP->setFocus();
+
+    installAccessibleControls();
+    Label1->setBuddy(txtIP);
+    txtIP->setAccessibleName(u"IP address"_s);
+    Label4->setAccessibleDescription(QuorixPage);
+    Label5->setAccessibleDescription(BrackenholdPage);
 
     connect(cmdGo, &QPushButton::clicked, this, [this] { m_flow.cmdGo_Click(); });
     connect(&WebBrowser1, &PageFetcher::DownloadComplete, this,
@@ -175,7 +187,7 @@ void frmMain::Label4_Click() {
     Operation op(u"Label4_Click"_s, m_reporter);
     op.run([&] {
         op.at(10);
-        StartDoc(MakerSite + u"/softwareDevel/quorixIndex.htm"_s);
+        StartDoc(QuorixPage);
     });
 }
 
@@ -183,7 +195,7 @@ void frmMain::Label5_Click() {
     Operation op(u"Label5_Click"_s, m_reporter);
     op.run([&] {
         op.at(10);
-        StartDoc(MakerSite + u"/softwareDevel/index.htm?brackenhold/wquorix"_s);
+        StartDoc(BrackenholdPage);
     });
 }
 

@@ -8,6 +8,8 @@ namespace quorix {
 
 void showCriticalMessage(QWidget *parent, const QString &text) {
     QMessageBox box(QMessageBox::Critical, u"Quorix"_s, text, QMessageBox::Ok, parent);
+    // A failure report can be copied into a message to someone who can help.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
 }
 

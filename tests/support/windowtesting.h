@@ -21,6 +21,7 @@ public:
         QString title;
         QString text;
         QMessageBox::Icon icon;
+        Qt::TextInteractionFlags textInteraction;
     };
 
     // whileShown runs while each box is still open, to look at the window behind it.
@@ -37,7 +38,7 @@ private:
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        boxes.append({box->windowTitle(), box->text(), box->icon()});
+        boxes.append({box->windowTitle(), box->text(), box->icon(), box->textInteractionFlags()});
         if (m_whileShown)
             m_whileShown();
         box->button(QMessageBox::Ok)->click();

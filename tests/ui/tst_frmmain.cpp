@@ -1,9 +1,11 @@
 #include "windowtesting.h"
 
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 
@@ -46,6 +48,11 @@ private slots:
     void busyWhileFetching();
     void enterWhileBusyStartsNothing();
     void closingWhileConnectingFetchesNothing();
+    void controlsForKeyboardAndScreenReaders_data();
+    void controlsForKeyboardAndScreenReaders();
+    void everyControlIsNamed();
+    void focusedLinkIsMarked_data();
+    void focusedLinkIsMarked();
     void closingWhileLoadingWritesNothing();
 
 private:
@@ -56,6 +63,8 @@ private:
     QPushButton *cmdGo() const { return m_test->cmdGo(); }
     QString status() const { return m_test->status(); }
     bool isReady() const { return m_test->isReady(); }
+    void focusAddressBox();
+    QStringList tabCycle();
 
     std::unique_ptr<WindowUnderTest> m_test;
     frmMain *m_window = nullptr;
@@ -82,7 +91,9 @@ void TestFrmMain::startState() {
     QTRY_COMPARE(QApplication::focusWidget(), txtIP());
     QVERIFY(isReady());
     QVERIFY(cmdGo()->isDefault());
-    QVERIFY(!m_window->windowIcon().isNull());
+    const QList<QSize> iconSizes{{16, 16}, {22, 22}, {24, 24},   {32, 32},
+                                 {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    QCOMPARE(m_window->windowIcon().availableSizes(), iconSizes);
     QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
     QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
 
@@ -253,6 +264,8 @@ void TestFrmMain::invalidAddressNotice() {
     QCOMPARE(watcher.boxes[0].text, u"Please ensure you have entered a valid IP Address"_s);
     QCOMPARE(watcher.boxes[0].title, u"Quorix"_s);
     QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+    const auto selectable = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+    QCOMPARE(watcher.boxes[0].textInteraction & selectable, selectable);
     QCOMPARE(readyBehindNotice, !busyBehindNotice);
     QVERIFY(isReady());
     QCOMPARE(m_window->focusWidget(), txtIP());
@@ -318,6 +331,161 @@ void TestFrmMain::closingWhileConnectingFetchesNothing() {
 
     QVERIFY(!m_window->isVisible());
     QCOMPARE(m_window->fetcher().LocationURL(), u"about:blank"_s);
+}
+
+// Also after a message box, which leaves the window inactive for a while.
+void TestFrmMain::focusAddressBox() {
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    txtIP()->setFocus();
+    QCOMPARE(QApplication::focusWidget(), txtIP());
+}
+
+// The controls' names as Tab visits them from the address box, or nothing if Tab never comes back.
+QStringList TestFrmMain::tabCycle() {
+    focusAddressBox();
+    QStringList cycle{txtIP()->objectName()};
+    for (int step = 0; step < 10; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QString name = QApplication::focusWidget()->objectName();
+        if (name == txtIP()->objectName())
+            return cycle;
+        cycle.append(name);
+    }
+    return {};
+}
+
+// What pressing a control does.
+enum class Press { Nothing, Go, Link };
+Q_DECLARE_METATYPE(Press)
+
+void TestFrmMain::controlsForKeyboardAndScreenReaders_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<int>("tabStop"); // -1: Tab never stops there
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<Press>("presses");
+    QTest::addColumn<QUrl>("opens");
+
+    const QString quorixPage = u"http://www.corvanne.example/softwareDevel/quorixIndex.htm"_s;
+    const QString brackenholdPage =
+        u"http://www.corvanne.example/softwareDevel/index.htm?brackenhold/wquorix"_s;
+    const QList<int> none;
+    QTest::newRow("window") << u"frmMain"_s << u" Quorix "_s << QAccessible::Window << u""_s << -1
+                            << none << Press::Nothing << QUrl();
+    QTest::newRow("Label3") << u"Label3"_s << u"Corvanne Technologies"_s << QAccessible::StaticText
+                            << u""_s << -1 << none << Press::Nothing << QUrl();
+    QTest::newRow("Label1") << u"Label1"_s << u"IP :"_s << QAccessible::StaticText << u""_s << -1
+                            << none << Press::Nothing << QUrl();
+    QTest::newRow("txtIP") << u"txtIP"_s << u"IP address"_s << QAccessible::EditableText << u""_s
+                           << 0 << QList<int>{Qt::Key_Return, Qt::Key_Enter} << Press::Go << QUrl();
+    QTest::newRow("cmdGo") << u"cmdGo"_s << u"Go"_s << QAccessible::Button << u""_s << 1
+                           << QList<int>{Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space} << Press::Go
+                           << QUrl();
+    QTest::newRow("Label2") << u"Label2"_s << u"(Idle)"_s << QAccessible::StaticText << u""_s << -1
+                            << none << Press::Nothing << QUrl();
+    QTest::newRow("Label4") << u"Label4"_s << u"http://www.corvanne.example"_s << QAccessible::Link
+                            << quorixPage << 2
+                            << QList<int>{Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}
+                            << Press::Link << QUrl(quorixPage);
+    QTest::newRow("Label5") << u"Label5"_s << u"Click here for Brackenhold Pro"_s
+                            << QAccessible::Link << brackenholdPage << 3
+                            << QList<int>{Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}
+                            << Press::Link << QUrl(brackenholdPage);
+    for (const char *line : {"Line1", "Line2", "Line3"})
+        QTest::newRow(line) << QString::fromLatin1(line) << u""_s << QAccessible::Separator << u""_s
+                            << -1 << none << Press::Nothing << QUrl();
+}
+
+// What a keyboard user and a screen reader find: each control's accessible name and role, where
+// Tab stops, and what Return, Enter and Space, or the screen reader's Press, do on it.
+void TestFrmMain::controlsForKeyboardAndScreenReaders() {
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, description);
+    QFETCH(int, tabStop);
+    QFETCH(QList<int>, keys);
+    QFETCH(Press, presses);
+    QFETCH(QUrl, opens);
+    QWidget *widget = control == u"frmMain"_s ? m_window : this->control<QWidget>(control);
+    QVERIFY(widget);
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), role);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    QCOMPARE(accessible->text(QAccessible::Description), description);
+    const QStringList cycle = tabCycle();
+    QCOMPARE(cycle, QStringList({u"txtIP"_s, u"cmdGo"_s, u"Label4"_s, u"Label5"_s}));
+    QCOMPARE(cycle.indexOf(control), tabStop);
+
+    BrowserStandIn browser;
+    QDesktopServices::setUrlHandler(u"http"_s, &browser, "open");
+    const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"http"_s); });
+    ModalBoxWatcher watcher;
+    for (int key : keys) {
+        focusAddressBox();
+        for (int step = 0; step < tabStop; ++step)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), widget);
+        QTest::keyClick(widget, Qt::Key(key));
+    }
+    QAccessibleActionInterface *actions = accessible->actionInterface();
+    const bool offersPress = actions && actions->actionNames().contains(actions->pressAction());
+    QCOMPARE(offersPress, role == QAccessible::Button || role == QAccessible::Link);
+    if (offersPress)
+        actions->doAction(actions->pressAction());
+
+    // Each key and the Press action once: the notice about the empty address box stands for Go.
+    const qsizetype times = keys.size() + (offersPress ? 1 : 0);
+    // A button's Press clicks it after a short animation.
+    QTRY_COMPARE(watcher.boxes.size(), presses == Press::Go ? times : 0);
+    QTRY_COMPARE(browser.opened, QList<QUrl>(presses == Press::Link ? times : 0, opens));
+}
+
+// A screen reader has something to say for every control but the separator lines.
+void TestFrmMain::everyControlIsNamed() {
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(m_window);
+    QVERIFY(window);
+    QCOMPARE(window->childCount(), 10);
+    for (int i = 0; i < window->childCount(); ++i) {
+        QAccessibleInterface *child = window->child(i);
+        if (child->role() != QAccessible::Separator)
+            QVERIFY2(!child->text(QAccessible::Name).isEmpty(),
+                     qPrintable(child->object()->objectName()));
+    }
+}
+
+void TestFrmMain::focusedLinkIsMarked_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("tabs");
+
+    QTest::newRow("Label4") << u"Label4"_s << 2;
+    QTest::newRow("Label5") << u"Label5"_s << 3;
+}
+
+// Tab shows where the focus is; the mouse leaves the focus and the look as they were.
+void TestFrmMain::focusedLinkIsMarked() {
+    QFETCH(QString, link);
+    QFETCH(int, tabs);
+    auto *label = control<QLabel>(link);
+    BrowserStandIn browser;
+    QDesktopServices::setUrlHandler(u"http"_s, &browser, "open");
+    const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"http"_s); });
+    const QImage unfocused = label->grab().toImage();
+
+    focusAddressBox();
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), txtIP());
+    QCOMPARE(label->grab().toImage(), unfocused);
+
+    for (int step = 0; step < tabs; ++step)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), label);
+    QVERIFY(label->grab().toImage() != unfocused);
 }
 
 void TestFrmMain::closingWhileLoadingWritesNothing() {

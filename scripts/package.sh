@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds a release of Quorix with Debian's hardening flags, packs it as a .deb in build/package,
+# checks it with lintian (any error or warning fails) and prints the package's path.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh dpkg-dev file lintian
+build=build/package
+
+# All of Debian's hardening flags, immediate binding too.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# Only the program is built here, not the tests.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+cmake --build "$build" --target quorix quorix_docs -j"$(nproc)"
+rm -f "$build"/quorix_*.deb
+(cd "$build" && cpack >/dev/null)
+deb=$(echo "$build"/quorix_*.deb)
+
+lintian --fail-on error,warning --display-info "$deb"
+echo "Package: $PWD/$deb"
