@@ -1,6 +1,10 @@
 # The Windows program as a folder that runs where it is unpacked: quorix.exe beside the Qt and
 # MinGW runtime DLLs and the plugins Qt loads from there. `cmake --install` lays it out.
 
+enable_language(RC)
+set(QUORIX_ICON ${PROJECT_SOURCE_DIR}/ui/icons/quorix.ico)
+configure_file(cmake/quorix.rc.in quorix.rc @ONLY)
+target_sources(quorix PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/quorix.rc)
 set_target_properties(quorix PROPERTIES WIN32_EXECUTABLE ON)
 install(TARGETS quorix RUNTIME DESTINATION .)
 

@@ -4,6 +4,10 @@
 
 #include <QDir>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace quorix {
@@ -16,14 +20,27 @@ QString reportPath(const QString &addressText) {
 #endif
 }
 
-ReportFile::ReportFile()
+namespace {
+
 #ifdef Q_OS_WIN
-    : m_encoder(QStringConverter::System)
-#else
-    : m_encoder(QStringConverter::Utf8)
-#endif
-{
+// The ANSI code page. A character it lacks becomes the code page's replacement, never a
+// look-alike letter, which Windows would pick by default. A UTF-8 code page takes no flags.
+QByteArray encoded(QStringView line) {
+    const auto *text = reinterpret_cast<const wchar_t *>(line.utf16());
+    const int length = int(line.size());
+    const DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int size = WideCharToMultiByte(CP_ACP, flags, text, length, nullptr, 0, nullptr, nullptr);
+    QByteArray bytes(size, Qt::Uninitialized);
+    WideCharToMultiByte(CP_ACP, flags, text, length, bytes.data(), size, nullptr, nullptr);
+    return bytes;
 }
+#else
+QByteArray encoded(QStringView line) {
+    return line.toUtf8();
+}
+#endif
+
+} // namespace
 
 void ReportFile::create(const QString &path) {
     m_file.setFileName(path);
@@ -32,7 +49,7 @@ void ReportFile::create(const QString &path) {
 }
 
 void ReportFile::writeLine(QStringView line) {
-    const QByteArray bytes = m_encoder.encode(line) + "\r\n";
+    const QByteArray bytes = encoded(line) + "\r\n";
     if (m_file.write(bytes) != bytes.size())
         fail(u"could not be written"_s);
 }

@@ -2,7 +2,6 @@
 
 #include <QSaveFile>
 #include <QString>
-#include <QStringEncoder>
 #include <QStringView>
 
 namespace quorix {
@@ -23,8 +22,6 @@ QString reportPath(const QString &addressText);
 // earlier report of the same name only once it is completely written.
 class ReportFile final : public ReportOutput {
 public:
-    ReportFile();
-
     void create(const QString &path) override;
     void writeLine(QStringView line) override;
     void close() override;
@@ -33,7 +30,6 @@ private:
     [[noreturn]] void fail(const QString &what) const;
 
     QSaveFile m_file;
-    QStringEncoder m_encoder;
 };
 
 } // namespace quorix

@@ -3,6 +3,7 @@
 #include "reportfile.h"
 #include "whoisrecord.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +86,7 @@ private slots:
     void reportFileReplacesAnEarlierReport();
     void reportFileInAMissingFolderFails();
     void reportPathIsInHome();
+    void reportPathIsAtTheRootOfDriveC();
 };
 
 void TestWhoisRecord::evenLineBreaks_data() {
@@ -195,15 +197,20 @@ void TestWhoisRecord::reportFileBytes() {
     ReportFile file;
 
     file.create(path);
-    file.writeLine(u"descr: Z\u00fcrich \u20ac");
+    file.writeLine(u"descr: Z\u00fcrich \u20ac \u03a9");
     file.writeLine(u"\r\n");
     file.writeLine(u"x: y");
     file.close();
 
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
+#ifdef Q_OS_WIN
+    // The ANSI code page, windows-1252 on the machines that test it, which has no omega.
+    QCOMPARE(written.readAll(), QByteArray("descr: Z\xfcrich \x80 ?\r\n\r\n\r\nx: y\r\n"));
+#else
     QCOMPARE(written.readAll(),
-             QByteArray("descr: Z\xc3\xbcrich \xe2\x82\xac\r\n\r\n\r\nx: y\r\n"));
+             QByteArray("descr: Z\xc3\xbcrich \xe2\x82\xac \xce\xa9\r\n\r\n\r\nx: y\r\n"));
+#endif
 }
 
 void TestWhoisRecord::reportFileReplacesAnEarlierReport() {
@@ -233,12 +240,16 @@ void TestWhoisRecord::reportFileInAMissingFolderFails() {
         QFAIL("no failure");
     } catch (const Failure &failure) {
         QVERIFY(failure.number != 0);
-        QVERIFY2(failure.description.contains(path), qPrintable(failure.description));
+        QVERIFY2(failure.description.contains(QDir::toNativeSeparators(path)),
+                 qPrintable(failure.description));
     }
     QVERIFY(!QFile::exists(path));
 }
 
 void TestWhoisRecord::reportPathIsInHome() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has its reports at the root of drive C");
+#endif
     QTemporaryDir home;
     const QByteArray oldHome = qgetenv("HOME");
     qputenv("HOME", home.path().toLocal8Bit());
@@ -247,6 +258,13 @@ void TestWhoisRecord::reportPathIsInHome() {
 
     qputenv("HOME", oldHome);
     QCOMPARE(path, home.path() + u"/193.0.0.1.txt"_s);
+}
+
+void TestWhoisRecord::reportPathIsAtTheRootOfDriveC() {
+#ifndef Q_OS_WIN
+    QSKIP("Only Windows has a drive C");
+#endif
+    QCOMPARE(reportPath(u" 61.1.1.1"_s), u"c:\\ 61.1.1.1.txt"_s);
 }
 
 QTEST_GUILESS_MAIN(TestWhoisRecord)

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows program, zips it with everything it needs to run, and tests it under
+# Wine: the core tests, then a whole lookup in the real window. The first run also builds Qt for
+# Windows (about half an hour); later runs reuse it from the cache.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh g++-mingw-w64-x86-64-posix ninja-build wine wine64 xvfb xdotool x11-utils \
+  imagemagick bc
+QUORIX_WINDOWS_QT=$(scripts/windows-qt.sh)
+export QUORIX_WINDOWS_QT
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+
+# The program folder, stripped, and its zip.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
+name=quorix-$version-win64
+stage=build/windows/package
+rm -rf "$stage"
+cmake --install build/windows --prefix "$stage/$name" --strip >/dev/null
+find "$stage/$name" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+(cd "$stage" && cmake -E tar cf "../$name.zip" --format=zip "$name")
+zip=build/windows/$name.zip
+echo "Built $zip ($(du -h "$zip" | cut -f1))"
+
+# Wine's first start in a prefix sets the prefix up; do that before the tests are timed.
+export WINEPREFIX=$PWD/build/windows/wineprefix WINEDEBUG=-all
+WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+ctest --preset windows
+
+# The test server runs on Linux, in the release build.
+cmake --preset release >/dev/null
+cmake --build --preset release --target quorix_test_server -j"$(nproc)"
+# The test runs the program as the zip unpacks it.
+unpacked=build/windows/unpacked
+rm -rf "$unpacked"
+mkdir -p "$unpacked"
+(cd "$unpacked" && cmake -E tar xf "../$name.zip")
+shots=build/windows/screenshots
+tests/windows/e2e.sh "$unpacked/$name" build/release/tests/support/quorix_test_server "$shots"
+echo "Screenshots of the Windows program under Wine: $shots"
