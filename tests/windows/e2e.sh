@@ -18,11 +18,11 @@ wine=(/usr/lib/wine/wine64)
 pids=()
 cleanup() {
   wineserver -k 2>/dev/null || true
+  stop_virtual_display
   ((${#pids[@]})) && kill "${pids[@]}" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
 }
-trap cleanup EXIT
 
 passed=0
 failed=0
@@ -49,11 +49,9 @@ wait_for() {
 }
 
 # The display comes first: Wine's desktop process starts with the prefix and keeps its display.
-display=:$((90 + RANDOM % 9))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-wait_for 10 xdpyinfo >/dev/null 2>&1
+source "$here/../../scripts/virtual-display.sh"
+start_virtual_display
+trap cleanup EXIT
 
 # A fresh prefix, without the offer to install Mono and Gecko, which nothing here needs.
 WINEDLLOVERRIDES="mscoree,mshtml=" "${wine[@]}" wineboot -i >"$work/wineboot.log" 2>&1
@@ -96,14 +94,14 @@ sleep 1
 shoot window
 window=$(window_id '^ Quorix $')
 
-# Clicks into the address box (its rectangle in the window's client area), types, presses Enter.
+# Like a user: brings the window to the front, clicks into the address box (its place in the
+# window), types the address and presses Enter.
 look_up() {
-  {
-    xdotool mousemove --window "$window" 130 34 click --repeat 3 1
-    xdotool key --window "$window" ctrl+a BackSpace
-    xdotool type --window "$window" "$1"
-    xdotool key --window "$window" Return
-  } 2>/dev/null # xdotool warns about Xvfb's focus without a window manager
+  xdotool windowactivate --sync "$window"
+  xdotool mousemove --window "$window" 130 34 click --repeat 3 1
+  xdotool key ctrl+a BackSpace
+  xdotool type "$1"
+  xdotool key Return
 }
 report=$WINEPREFIX/drive_c/193.0.0.1.txt
 expected() {
@@ -127,12 +125,15 @@ look_up 193.0.0.2
 check "a server error gives the failure report" wait_for 30 window_shows '^Quorix$'
 sleep 1
 shoot failure
-xdotool key --window "$(window_id '^Quorix$')" Return 2>/dev/null
+xdotool windowactivate --sync "$(window_id '^Quorix$')" key Return
 check "the failure report closes" wait_for 10 bash -c "! xdotool search --name '^Quorix\$' >/dev/null"
 
+sleep 1
+shoot ready
 rm -f "$report"
 look_up 193.0.0.1
 check "after the failure the window looks up again" wait_for 30 test -s "$report"
+shoot again
 
 echo "$passed passed, $failed failed"
 ((failed == 0))
