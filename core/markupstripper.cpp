@@ -1,35 +1,8 @@
 #include "markupstripper.h"
 
-#include <QElapsedTimer>
-
 namespace quorix {
 
 namespace {
-
-// Hands control to the yield at most once per interval; reading the clock once per tag
-// would cost more than removing the tag, so it is read every few hundred ticks.
-class Pacer {
-public:
-    explicit Pacer(const Yield &yield)
-        : m_yield(yield) {
-        m_clock.start();
-    }
-
-    void tick() {
-        if (!m_yield || ++m_ticks % TicksPerClockRead != 0 || m_clock.elapsed() < IntervalMs)
-            return;
-        m_yield();
-        m_clock.restart();
-    }
-
-private:
-    static constexpr unsigned TicksPerClockRead = 512;
-    static constexpr qint64 IntervalMs = 16;
-
-    const Yield &m_yield;
-    QElapsedTimer m_clock;
-    unsigned m_ticks = 0;
-};
 
 void appendWithoutTags(QStringView line, QString &out, Pacer &pacer) {
     qsizetype pos = 0;
@@ -61,6 +34,7 @@ QString stripHTML(QStringView text, const Yield &yield) {
             appendWithoutTags(line, out, pacer);
         else
             out.append(line);
+        pacer.tick();
         if (end < 0)
             return out;
         out.append(u"\r\n");

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "pacer.h"
+
 #include <QString>
 #include <QStringView>
-#include <functional>
 
 namespace quorix {
-
-// Lets the caller's event loop run during long work. It is called at most about every 16 ms.
-using Yield = std::function<void()>;
 
 // Removes the tags from every line (lines end in CR LF) that contains a "<".
 QString stripHTML(QStringView text, const Yield &yield = {});

@@ -3,16 +3,40 @@
 #include "failure.h"
 
 #include <QDir>
+#include <cerrno>
+#include <system_error>
+
+#ifndef Q_OS_WIN
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
 namespace quorix {
 
+namespace {
+
+#ifndef Q_OS_WIN
+// Where a login would start: HOME, or else the home folder of the user's account entry.
+QString homeFolder() {
+    if (const QByteArray home = qgetenv("HOME"); !home.isEmpty())
+        return QDir::cleanPath(QFile::decodeName(home));
+    if (const passwd *account = getpwuid(getuid()); account && account->pw_dir && *account->pw_dir)
+        return QDir::cleanPath(QFile::decodeName(account->pw_dir));
+    throw Failure{FailureNumber::NoHomeFolder,
+                  u"The report file has no folder: HOME is not set, and the user account "
+                  "has no home folder."_s};
+}
+#endif
+
+} // namespace
+
 QString reportPath(const QString &addressText) {
 #ifdef Q_OS_WIN
     return u"c:\\"_s + addressText + u".txt"_s;
 #else
-    return QDir::homePath() + u'/' + addressText + u".txt"_s;
+    return homeFolder() + u'/' + addressText + u".txt"_s;
 #endif
 }
 
@@ -33,8 +57,11 @@ void ReportFile::create(const QString &path) {
 
 void ReportFile::writeLine(QStringView line) {
     const QByteArray bytes = m_encoder.encode(line) + "\r\n";
+    // A write that fails when the file's buffer goes to disk leaves only "Unknown error" in
+    // errorString(); errno still holds the system's reason.
+    errno = 0;
     if (m_file.write(bytes) != bytes.size())
-        fail(u"could not be written"_s);
+        fail(u"could not be written"_s, errno);
 }
 
 void ReportFile::close() {
@@ -42,10 +69,13 @@ void ReportFile::close() {
         fail(u"could not be saved"_s);
 }
 
-void ReportFile::fail(const QString &what) const {
+void ReportFile::fail(const QString &what, int systemError) const {
+    const QString reason = systemError != 0
+                               ? QString::fromStdString(std::generic_category().message(systemError))
+                               : m_file.errorString();
     throw Failure{m_file.error(), u"The report file "_s +
                                       QDir::toNativeSeparators(m_file.fileName()) + u' ' + what +
-                                      u": "_s + m_file.errorString()};
+                                      u": "_s + reason};
 }
 
 } // namespace quorix

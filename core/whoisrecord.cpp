@@ -53,43 +53,61 @@ QStringView cutArinRecord(QStringView text) {
     return text;
 }
 
+// stripHTML of the text with its line breaks evened out, a block of lines at a time, so that no
+// evened copy of a whole page is ever held. The markers never hold a line break, so cutting
+// before evening the line breaks cuts the same text.
+QString evenAndStrip(QStringView text, const Yield &yield) {
+    constexpr qsizetype BlockSize = 1 << 20;
+    Pacer pacer(yield);
+    QString out;
+    qsizetype start = 0;
+    do {
+        // A block ends just after an LF, so it never splits a CR LF.
+        const qsizetype lf = text.indexOf(u'\n', std::min(start + BlockSize, text.size()) - 1);
+        const qsizetype end = lf < 0 ? text.size() : lf + 1;
+        out += stripHTML(evenLineBreaks(text.sliced(start, end - start)), yield);
+        start = end;
+        pacer.check();
+    } while (start < text.size());
+    return out;
+}
+
 } // namespace
 
-QString evenLineBreaks(const QString &text) {
+QString evenLineBreaks(QStringView text) {
     QString out;
+    out.reserve(text.size() + text.size() / 32);
     qsizetype start = 0;
     for (qsizetype lf = text.indexOf(u'\n'); lf >= 0; lf = text.indexOf(u'\n', lf + 1)) {
         if (lf > 0 && text[lf - 1] == u'\r')
             continue;
-        if (out.isNull())
-            out.reserve(text.size() + text.size() / 32);
-        out.append(QStringView(text).sliced(start, lf - start)).append(u"\r\n");
+        out.append(text.sliced(start, lf - start)).append(u"\r\n");
         start = lf + 1;
     }
-    if (start == 0)
-        return text;
-    return out.append(QStringView(text).sliced(start));
+    return out.append(text.sliced(start));
 }
 
 QString cutRecord(const QString &page, Registry registry, const Yield &yield) {
-    const QString text = evenLineBreaks(page);
     switch (registry) {
     case RIPE:
     case APNIC:
-        return stripHTML(cutPreformattedRecord(text), yield);
+        return evenAndStrip(cutPreformattedRecord(page), yield);
     case ARIN:
-        return stripHTML(cutArinRecord(text), yield);
+        return evenAndStrip(cutArinRecord(page), yield);
     case NoRegistry:
         break;
     }
-    return text;
+    return evenLineBreaks(page);
 }
 
-void writeReport(QStringView record, const QString &path, ReportOutput &output, Operation &op) {
+void writeReport(QStringView record, const QString &path, ReportOutput &output, Operation &op,
+                 const Yield &yield) {
     op.at(160);
     output.create(path);
+    Pacer pacer(yield);
     qsizetype index = 0;
     for (const QStringView line : record.tokenize(u"\r\n")) {
+        pacer.tick();
         op.at(180);
         const qsizetype i = index++;
         if (startsWith(line, u"#") || !line.contains(u':'))

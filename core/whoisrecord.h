@@ -12,13 +12,14 @@ class Operation;
 class ReportOutput;
 
 // CR LF stays, a lone LF becomes CR LF, a lone CR stays; nothing else changes.
-QString evenLineBreaks(const QString &text);
+QString evenLineBreaks(QStringView text);
 
 // The registry's record cut out of its page, without markup. A page of no registry stays whole.
 QString cutRecord(const QString &page, Registry registry, const Yield &yield = {});
 
 // Writes the record's "key: value" lines, with two empty lines before each further
 // "inetnum:" record, numbering its steps on the operation.
-void writeReport(QStringView record, const QString &path, ReportOutput &output, Operation &op);
+void writeReport(QStringView record, const QString &path, ReportOutput &output, Operation &op,
+                 const Yield &yield = {});
 
 } // namespace quorix
