@@ -14,20 +14,15 @@ using quorix::test::LocalHttpServer;
 
 namespace {
 
-const QByteArray RipePage = R"(<html><head><title>RIPE Database: Query</title></head><body>
-<form action="/perl/whois"><input name="searchtext" value="193.0.0.1"></form>
-<pre><b><u>inetnum</u></b>:      193.0.0.0 - 193.0.7.255
-<b>netname</b>:      RIPE-NCC
-descr:        Z&uuml;rich &amp; Z)"
-                            "\xc3\xbc"
-                            R"(rich
-% Information related to 193.0.0.0
+// The registries' pages as the tests serve them; also the seeds of the extraction fuzzer.
+QByteArray testPage(const char *name) {
+    QFile file(QStringLiteral(QUORIX_TEST_PAGES "/") + QLatin1StringView(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("test page %s is missing", name);
+    return file.readAll();
+}
 
-<b><u>inetnum</u></b>:      193.0.0.0 - 193.0.0.255
-source:       RIPE
-</pre>
-<p>Bold: Object type. Underline: Primary key.</p></body></html>
-)";
+const QByteArray RipePage = testPage("ripe.html");
 
 const QByteArray RipeReport = "inetnum:      193.0.0.0 - 193.0.7.255\r\n"
                               "netname:      RIPE-NCC\r\n"
@@ -36,20 +31,12 @@ const QByteArray RipeReport = "inetnum:      193.0.0.0 - 193.0.7.255\r\n"
                               "inetnum:      193.0.0.0 - 193.0.0.255\r\n"
                               "source:       RIPE\r\n";
 
-const QByteArray ApnicPage =
-    "<HTML><BODY>\r\n<PRE><B><U>INETNUM</U></B>:     202.1.1.0 - 202.1.1.255\r\n"
-    "descr:        Caf\xe9 Networks\r\n"
-    "# remarks: a comment\r\n"
-    "</PRE>\r\nBold: Object type.\r\n</BODY></HTML>\r\n";
+const QByteArray ApnicPage = testPage("apnic-latin1.html");
 
 const QByteArray ApnicReport = "INETNUM:     202.1.1.0 - 202.1.1.255\r\n"
                                "descr:        Caf\xc3\xa9 Networks\r\n";
 
-const QByteArray ArinPage = "<html><title>ARIN: WHOIS</title><body>\n"
-                            "<h2>Search results for: 128.0.0.1</h2>\n<pre>\n"
-                            "OrgName:    Example University\n"
-                            "NetRange:   128.0.0.0 - 128.0.255.255\n"
-                            "</pre>\n<p>Questions: hostmaster@example.net</p>\n</body></html>\n";
+const QByteArray ArinPage = testPage("arin.html");
 
 const QByteArray ArinReport = "Search results for: 128.0.0.1\r\n"
                               "OrgName:    Example University\r\n"
