@@ -55,6 +55,7 @@ private slots:
     void successfulLookup();
     void failedLookupLeavesTheWindowReady_data();
     void failedLookupLeavesTheWindowReady();
+    void pageAtTheSizeLimitGivesItsReport();
     void reportBelongsToTheAddressThatWasLookedUp();
 
 private:
@@ -102,6 +103,13 @@ void TestLookup::successfulLookup_data() {
     QTest::newRow("ARIN") << u"128.0.0.1"_s
                           << "http://ws.arin.net/cgi-bin/whois.pl?queryinput=128.0.0.1"_ba
                           << ArinReport;
+    // The blank goes on the wire as %20; the report and the editor keep the text as typed.
+    QTest::newRow("blank in front")
+        << u" 61.1.1.1"_s << "http://www.apnic.net/apnic-bin/whois.pl?searchtext=%2061.1.1.1"_ba
+        << ApnicReport;
+    QTest::newRow("blank behind")
+        << u"202.1.1.1 "_s << "http://www.apnic.net/apnic-bin/whois.pl?searchtext=202.1.1.1%20"_ba
+        << ApnicReport;
 }
 
 void TestLookup::successfulLookup() {
@@ -132,6 +140,15 @@ void TestLookup::failedLookupLeavesTheWindowReady_data() {
         << u"193.0.0.1"_s << u"refused"_s << u"WebBrowser1_DownloadComplete 40"_s << u"refused"_s;
     QTest::newRow("time-out") << u"193.0.0.1"_s << u"silent server"_s
                               << u"WebBrowser1_DownloadComplete 40"_s << u"did not answer"_s;
+    QTest::newRow("page too slow")
+        << u"193.0.0.1"_s << u"dripping server"_s << u"WebBrowser1_DownloadComplete 40"_s
+        << u"The page from www.ripe.net did not arrive in full within 0.3 seconds."_s;
+    QTest::newRow("endless page")
+        << u"193.0.0.1"_s << u"endless page"_s << u"WebBrowser1_DownloadComplete 40"_s
+        << u"The page from www.ripe.net is larger than 32 MiB."_s;
+    QTest::newRow("broken compressed page")
+        << u"193.0.0.1"_s << u"broken gzip"_s << u"WebBrowser1_DownloadComplete 40"_s
+        << u"The page from www.ripe.net could not be unpacked."_s;
     QTest::newRow("unwritable report folder")
         << u"193.0.0.1"_s << u"no report folder"_s << u"doParse 160"_s << u"193.0.0.1.txt"_s;
     QTest::newRow("no registry")
@@ -154,7 +171,19 @@ void TestLookup::failedLookupLeavesTheWindowReady() {
     else if (trouble == u"silent server"_s)
         m_test->proxy.respond("www.ripe.net",
                               LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Silent));
-    else if (trouble == u"no report folder"_s)
+    else if (trouble == u"dripping server"_s)
+        m_test->proxy.respond("www.ripe.net",
+                              LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Drip));
+    else if (trouble == u"endless page"_s) {
+        m_test->proxy.respond("www.ripe.net",
+                              LocalHttpServer::endless({{"Transfer-Encoding"_ba, "chunked"_ba}}));
+        m_test->window.fetcher().setDeadline(PageFetcher::Deadline);
+    } else if (trouble == u"broken gzip"_s) {
+        LocalHttpServer::Response broken =
+            LocalHttpServer::page("\x1f\x8b\x08\x00 not gzip at all"_ba);
+        broken.headers.append({"Content-Encoding"_ba, "gzip"_ba});
+        m_test->proxy.respond("www.ripe.net", broken);
+    } else if (trouble == u"no report folder"_s)
         qputenv("HOME", homeFolder + "/missing");
     ModalBoxWatcher watcher;
 
@@ -181,6 +210,23 @@ void TestLookup::failedLookupLeavesTheWindowReady() {
     QCOMPARE(report(u"193.0.0.1"_s), RipeReport);
     QCOMPARE(watcher.boxes.size(), 1);
     QVERIFY(m_test->isReady());
+}
+
+void TestLookup::pageAtTheSizeLimitGivesItsReport() {
+    QByteArray page = RipePage;
+    page.prepend("<!-- "_ba + QByteArray(PageFetcher::MaxPageBytes - page.size() - 10, '-') +
+                 " -->\n"_ba);
+    QCOMPARE(page.size(), PageFetcher::MaxPageBytes);
+    m_test->proxy.respond("www.ripe.net", LocalHttpServer::page(page));
+    m_test->window.fetcher().setDeadline(PageFetcher::Deadline);
+    ModalBoxWatcher watcher;
+
+    lookUp(u"193.0.0.1"_s);
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_test->editor.starts(), QStringList{reportPath(u"193.0.0.1"_s)},
+                              30000);
+    QCOMPARE(report(u"193.0.0.1"_s), RipeReport);
+    QVERIFY(watcher.boxes.isEmpty());
 }
 
 void TestLookup::reportBelongsToTheAddressThatWasLookedUp() {
