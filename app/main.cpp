@@ -2,7 +2,17 @@
 
 #include <QApplication>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 int main(int argc, char *argv[]) {
+#ifdef __GLIBC__
+    // A page takes a few blocks of many megabytes. glibc would raise its threshold for giving
+    // such blocks back on each free and keep the next ones in the heap; a fixed threshold
+    // returns them to the system at once, so a lookup's peak stays near what it holds.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     QApplication app(argc, argv);
     quorix::frmMain window;
     window.Form_Load();

@@ -2,8 +2,6 @@
 
 namespace quorix {
 
-namespace {
-
 void appendWithoutTags(QStringView line, QString &out, Pacer &pacer) {
     qsizetype pos = 0;
     for (;;) {
@@ -19,8 +17,6 @@ void appendWithoutTags(QStringView line, QString &out, Pacer &pacer) {
     }
     out.append(line.sliced(pos));
 }
-
-} // namespace
 
 QString stripHTML(QStringView text, const Yield &yield) {
     Pacer pacer(yield);

@@ -14,6 +14,9 @@ QString stripHTML(QStringView text, const Yield &yield = {});
 // no "<", and a "<" that no ">" closes, stay as text.
 QString stripHTMLFromThisLine(QStringView line, const Yield &yield = {});
 
+// stripHTMLFromThisLine, appending to out, for callers that split the lines themselves.
+void appendWithoutTags(QStringView line, QString &out, Pacer &pacer);
+
 // Whether text begins with prefix, ignoring letter case.
 bool startsWith(QStringView text, QStringView prefix);
 

@@ -70,9 +70,9 @@ void ReportFile::close() {
 }
 
 void ReportFile::fail(const QString &what, int systemError) const {
-    const QString reason = systemError != 0
-                               ? QString::fromStdString(std::generic_category().message(systemError))
-                               : m_file.errorString();
+    const QString reason =
+        systemError != 0 ? QString::fromStdString(std::generic_category().message(systemError))
+                         : m_file.errorString();
     throw Failure{m_file.error(), u"The report file "_s +
                                       QDir::toNativeSeparators(m_file.fileName()) + u' ' + what +
                                       u": "_s + reason};

@@ -53,23 +53,29 @@ QStringView cutArinRecord(QStringView text) {
     return text;
 }
 
-// stripHTML of the text with its line breaks evened out, a block of lines at a time, so that no
-// evened copy of a whole page is ever held. The markers never hold a line break, so cutting
-// before evening the line breaks cuts the same text.
+// stripHTML of the text with its line breaks evened out, without an evened copy of the text:
+// a line ends at an LF, and at a CR just before it. The markers never hold a line break, so
+// cutting before the line breaks are evened out cuts the same text.
 QString evenAndStrip(QStringView text, const Yield &yield) {
-    constexpr qsizetype BlockSize = 1 << 20;
     Pacer pacer(yield);
     QString out;
+    out.reserve(text.size());
     qsizetype start = 0;
-    do {
-        // A block ends just after an LF, so it never splits a CR LF.
-        const qsizetype lf = text.indexOf(u'\n', std::min(start + BlockSize, text.size()) - 1);
-        const qsizetype end = lf < 0 ? text.size() : lf + 1;
-        out += stripHTML(evenLineBreaks(text.sliced(start, end - start)), yield);
-        start = end;
-        pacer.check();
-    } while (start < text.size());
-    return out;
+    for (;;) {
+        const qsizetype lf = text.indexOf(u'\n', start);
+        QStringView line = text.sliced(start, (lf < 0 ? text.size() : lf) - start);
+        if (lf >= 0 && line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.contains(u'<'))
+            appendWithoutTags(line, out, pacer);
+        else
+            out.append(line);
+        if (lf < 0)
+            return out;
+        out.append(u"\r\n");
+        start = lf + 1;
+        pacer.tick();
+    }
 }
 
 } // namespace

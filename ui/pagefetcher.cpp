@@ -108,7 +108,8 @@ void PageFetcher::headersArrived() {
     if (!m_reply->rawHeader("Content-Encoding"_ba).isEmpty())
         return;
     bool declared = false;
-    const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declared);
+    const qint64 length =
+        m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declared);
     if (declared && length > MaxPageBytes)
         pageTooLarge();
     else if (declared)

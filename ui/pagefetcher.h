@@ -21,7 +21,7 @@ class PageDecoder;
 class PageFetcher : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::seconds Deadline{30}; // a whole fetch ends within this
+    static constexpr std::chrono::seconds Deadline{30};      // a whole fetch ends within this
     static constexpr qint64 MaxPageBytes = 32 * 1024 * 1024; // after content decoding
     static constexpr int MaxRedirects = 20;
 

@@ -166,14 +166,14 @@ void TestWhoisRecord::extraction_data() {
         << u"<a href=\"http://example.net/\">home</a>\n<p>plain</p>"_s << NoRegistry
         << u"<a href=\"http://example.net/\">home</a>\r\n"_s;
 
-    // Several blocks of lines, with both kinds of line break, and a CR LF at every place.
+    // Long, with both kinds of line break taking turns.
     QString longPage = u"<pre><b><u>inetnum</u></b>: 1\n"_s;
     QString longReport = u"inetnum: 1\r\n"_s;
     for (int i = 0; longPage.size() < 3'000'000; ++i) {
         longPage += u"<b>descr</b>: line %1%2"_s.arg(i).arg(i % 2 ? u"\n" : u"\r\n");
         longReport += u"descr: line %1\r\n"_s.arg(i);
     }
-    QTest::newRow("record longer than a block of lines")
+    QTest::newRow("long record, line breaks of both kinds")
         << longPage + u"</pre>Bold: Object type."_s << RIPE << longReport;
 }
 

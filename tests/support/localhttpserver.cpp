@@ -187,11 +187,10 @@ void LocalHttpServer::answer(QTcpSocket *socket, const Response &response) {
     }
     case Behaviour::Endless: {
         socket->write(head(response));
-        const QByteArray piece =
-            hasHeader(response, "Transfer-Encoding"_ba)
-                ? QByteArray::number(response.body.size(), 16) + "\r\n"_ba + response.body +
-                      "\r\n"_ba
-                : response.body;
+        const QByteArray piece = hasHeader(response, "Transfer-Encoding"_ba)
+                                     ? QByteArray::number(response.body.size(), 16) + "\r\n"_ba +
+                                           response.body + "\r\n"_ba
+                                     : response.body;
         // Only a little is queued at a time, so the server itself stays small.
         const auto feed = [socket, piece] {
             while (socket->state() == QAbstractSocket::ConnectedState &&

@@ -143,9 +143,9 @@ void TestLookup::failedLookupLeavesTheWindowReady_data() {
     QTest::newRow("page too slow")
         << u"193.0.0.1"_s << u"dripping server"_s << u"WebBrowser1_DownloadComplete 40"_s
         << u"The page from www.ripe.net did not arrive in full within 0.3 seconds."_s;
-    QTest::newRow("endless page")
-        << u"193.0.0.1"_s << u"endless page"_s << u"WebBrowser1_DownloadComplete 40"_s
-        << u"The page from www.ripe.net is larger than 32 MiB."_s;
+    QTest::newRow("endless page") << u"193.0.0.1"_s << u"endless page"_s
+                                  << u"WebBrowser1_DownloadComplete 40"_s
+                                  << u"The page from www.ripe.net is larger than 32 MiB."_s;
     QTest::newRow("broken compressed page")
         << u"193.0.0.1"_s << u"broken gzip"_s << u"WebBrowser1_DownloadComplete 40"_s
         << u"The page from www.ripe.net could not be unpacked."_s;

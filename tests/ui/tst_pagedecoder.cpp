@@ -74,8 +74,8 @@ void TestPageDecoder::decodesByDeclaredOrDetectedCharset_data() {
         << QString::fromLatin1(filler) + u"caf\u00c3\u00a9"_s + QString::fromLatin1(filler) +
                quoted;
     QTest::newRow("declared multi-byte charset across slices")
-        << filler + "\x82\xa0"_ba << "text/html; charset=shift_jis"_ba
-        << QString::fromLatin1(filler) + u'\u3042';
+        << filler + "\x82\xa0"_ba
+        << "text/html; charset=shift_jis"_ba << QString::fromLatin1(filler) + u'\u3042';
 }
 
 void TestPageDecoder::decodesByDeclaredOrDetectedCharset() {

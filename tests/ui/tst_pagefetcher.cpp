@@ -378,7 +378,8 @@ void TestPageFetcher::pageOverTheLimitIsFailure_data() {
         LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Drip);
     declared.headers.append({"Content-Length"_ba, huge});
     QTest::newRow("huge length, body dripping") << declared;
-    QTest::newRow("one byte over") << LocalHttpServer::page(QByteArray(PageFetcher::MaxPageBytes + 1, 'x'));
+    QTest::newRow("one byte over")
+        << LocalHttpServer::page(QByteArray(PageFetcher::MaxPageBytes + 1, 'x'));
 
     // Packed smaller than the limit, and only twice as large unpacked, so it is the unpacked
     // bytes that pass the limit, not Qt's guard against compression bombs.
@@ -423,7 +424,8 @@ void TestPageFetcher::brokenCompressedPageIsFailure_data() {
     QTest::addColumn<QByteArray>("encoding");
     QTest::addColumn<QByteArray>("body");
 
-    QTest::newRow("gzip, broken") << "gzip"_ba << "\x1f\x8b\x08\x00 not gzip at all"_ba;
+    QTest::newRow("gzip, broken") << "gzip"_ba
+                                  << "\x1f\x8b\x08\x00 not gzip at all"_ba;
     QTest::newRow("deflate, a bomb")
         << "deflate"_ba << qCompress(QByteArray(PageFetcher::MaxPageBytes / 2, 'x')).sliced(4);
 }
