@@ -18,13 +18,7 @@ public:
     }
 
     void tick() {
-        if (++m_ticks % TicksPerClockRead == 0)
-            check();
-    }
-
-    // For pieces of work too large to be counted in hundreds.
-    void check() {
-        if (!m_yield || m_clock.elapsed() < IntervalMs)
+        if (!m_yield || ++m_ticks % TicksPerClockRead != 0 || m_clock.elapsed() < IntervalMs)
             return;
         m_yield();
         m_clock.restart();

@@ -80,17 +80,20 @@ QString evenAndStrip(QStringView text, const Yield &yield) {
 
 } // namespace
 
-QString evenLineBreaks(QStringView text) {
+QString evenLineBreaks(const QString &text) {
     QString out;
-    out.reserve(text.size() + text.size() / 32);
     qsizetype start = 0;
     for (qsizetype lf = text.indexOf(u'\n'); lf >= 0; lf = text.indexOf(u'\n', lf + 1)) {
         if (lf > 0 && text[lf - 1] == u'\r')
             continue;
-        out.append(text.sliced(start, lf - start)).append(u"\r\n");
+        if (out.isNull())
+            out.reserve(text.size() + text.size() / 32);
+        out.append(QStringView(text).sliced(start, lf - start)).append(u"\r\n");
         start = lf + 1;
     }
-    return out.append(text.sliced(start));
+    if (start == 0)
+        return text;
+    return out.append(QStringView(text).sliced(start));
 }
 
 QString cutRecord(const QString &page, Registry registry, const Yield &yield) {

@@ -12,7 +12,7 @@ class Operation;
 class ReportOutput;
 
 // CR LF stays, a lone LF becomes CR LF, a lone CR stays; nothing else changes.
-QString evenLineBreaks(QStringView text);
+QString evenLineBreaks(const QString &text);
 
 // The registry's record cut out of its page, without markup. A page of no registry stays whole.
 QString cutRecord(const QString &page, Registry registry, const Yield &yield = {});

@@ -137,6 +137,7 @@ void PageFetcher::loadFinished() {
         fail({status, u"The server %1 answered %2 %3"_s.arg(host).arg(status).arg(reason)});
         return;
     }
+    // Qt reports a packed page it cannot unpack, a compression bomb among them, this way.
     if (reply->error() == QNetworkReply::UnknownContentError &&
         !reply->rawHeader("Content-Encoding"_ba).isEmpty()) {
         fail({reply->error(), u"The page from %1 could not be unpacked."_s.arg(host)});
@@ -165,12 +166,11 @@ void PageFetcher::decodeSlice() {
 
 void PageFetcher::deadlinePassed() {
     const QString host = m_reply->url().host();
-    const bool answered = m_answered;
     stopLoad();
     const QString deadline = secondsText(m_deadlineTimer.intervalAsDuration());
     fail({QNetworkReply::TimeoutError,
-          answered ? u"The page from %1 did not arrive in full within %2."_s.arg(host, deadline)
-                   : u"The server %1 did not answer within %2."_s.arg(host, deadline)});
+          m_answered ? u"The page from %1 did not arrive in full within %2."_s.arg(host, deadline)
+                     : u"The server %1 did not answer within %2."_s.arg(host, deadline)});
 }
 
 void PageFetcher::pageTooLarge() {
