@@ -80,7 +80,8 @@ private slots:
     void pageAtTheLimitLoads();
     void brokenCompressedPageIsFailure_data();
     void brokenCompressedPageIsFailure();
-    void redirectLoopStopsAtTheLimit();
+    void redirectsStopAtTheLimit_data();
+    void redirectsStopAtTheLimit();
     void redirectToAnotherSchemeIsRefused_data();
     void redirectToAnotherSchemeIsRefused();
 
@@ -446,17 +447,37 @@ void TestPageFetcher::brokenCompressedPageIsFailure() {
     QCOMPARE(failure->description, u"The page from 127.0.0.1 could not be unpacked."_s);
 }
 
-void TestPageFetcher::redirectLoopStopsAtTheLimit() {
+void TestPageFetcher::redirectsStopAtTheLimit_data() {
+    QTest::addColumn<int>("redirects");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("as many as allowed") << PageFetcher::MaxRedirects << true;
+    QTest::newRow("one too many") << PageFetcher::MaxRedirects + 1 << false;
+    QTest::newRow("endless loop") << -1 << false;
+}
+
+void TestPageFetcher::redirectsStopAtTheLimit() {
+    QFETCH(int, redirects);
+    QFETCH(bool, loads);
+    // A chain of hops that ends in a page, or one hop that leads to itself.
+    const auto hop = [](int n) { return "/hop-"_ba + QByteArray::number(n) + '/'; };
+    for (int n = 0; n <= PageFetcher::MaxRedirects; ++n)
+        m_server->respond(hop(n), LocalHttpServer::redirect(hop(n + 1)));
+    m_server->respond(hop(PageFetcher::MaxRedirects + 1), LocalHttpServer::page("<p>end</p>"_ba));
     m_server->respond("/loop"_ba, LocalHttpServer::redirect("/loop"_ba));
-    const qsizetype before = m_server->requests().size();
+    const QByteArray start =
+        redirects < 0 ? "/loop"_ba : hop(PageFetcher::MaxRedirects + 1 - redirects);
     PageFetcher fetcher;
 
-    QVERIFY(load(fetcher, m_server->url(u"/loop"_s)));
+    QVERIFY(load(fetcher, m_server->url(QString::fromLatin1(start))));
 
     const std::optional<Failure> failure = failureOf(fetcher);
-    QVERIFY(failure);
-    QCOMPARE(failure->number, int(QNetworkReply::TooManyRedirectsError));
-    QCOMPARE(m_server->requests().size() - before, 1 + PageFetcher::MaxRedirects);
+    if (loads) {
+        QVERIFY(!failure);
+        QCOMPARE(fetcher.innerhtml(), u"<p>end</p>"_s);
+    } else {
+        QVERIFY(failure);
+        QCOMPARE(failure->number, int(QNetworkReply::TooManyRedirectsError));
+    }
 }
 
 void TestPageFetcher::redirectToAnotherSchemeIsRefused_data() {
