@@ -14,6 +14,10 @@ using quorix::test::LocalHttpServer;
 
 namespace {
 
+// 32 MiB pass through a sanitized proxy and window in this process, on a busy machine too;
+// only bounds a hang.
+constexpr int LargePageWait = 120000;
+
 // The registries' pages as the tests serve them; also the seeds of the extraction fuzzer.
 QByteArray testPage(const char *name) {
     QFile file(QStringLiteral(QUORIX_TEST_PAGES "/") + QLatin1StringView(name));
@@ -177,7 +181,7 @@ void TestLookup::failedLookupLeavesTheWindowReady() {
     else if (trouble == u"endless page"_s) {
         m_test->proxy.respond("www.ripe.net",
                               LocalHttpServer::endless({{"Transfer-Encoding"_ba, "chunked"_ba}}));
-        m_test->window.fetcher().setDeadline(PageFetcher::Deadline);
+        m_test->window.fetcher().setDeadline(std::chrono::milliseconds(LargePageWait));
     } else if (trouble == u"broken gzip"_s) {
         LocalHttpServer::Response broken =
             LocalHttpServer::page("\x1f\x8b\x08\x00 not gzip at all"_ba);
@@ -189,7 +193,7 @@ void TestLookup::failedLookupLeavesTheWindowReady() {
 
     lookUp(address);
 
-    QTRY_COMPARE(watcher.boxes.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.boxes.size(), 1, LargePageWait);
     const ModalBoxWatcher::Box box = watcher.boxes[0];
     QCOMPARE(box.title, u"Quorix"_s);
     QCOMPARE(box.icon, QMessageBox::Critical);
@@ -218,13 +222,13 @@ void TestLookup::pageAtTheSizeLimitGivesItsReport() {
                  " -->\n"_ba);
     QCOMPARE(page.size(), PageFetcher::MaxPageBytes);
     m_test->proxy.respond("www.ripe.net", LocalHttpServer::page(page));
-    m_test->window.fetcher().setDeadline(PageFetcher::Deadline);
+    m_test->window.fetcher().setDeadline(std::chrono::milliseconds(LargePageWait));
     ModalBoxWatcher watcher;
 
     lookUp(u"193.0.0.1"_s);
 
     QTRY_COMPARE_WITH_TIMEOUT(m_test->editor.starts(), QStringList{reportPath(u"193.0.0.1"_s)},
-                              30000);
+                              LargePageWait);
     QCOMPARE(report(u"193.0.0.1"_s), RipeReport);
     QVERIFY(watcher.boxes.isEmpty());
 }

@@ -20,6 +20,8 @@ using quorix::test::LocalHttpServer;
 namespace {
 
 constexpr int LoadWait = 10000; // ms; far above any load here, only bounds a hang
+// 32 MiB pass through a sanitized server and client in this process, on a busy machine too.
+constexpr int LargePageWait = 120000;
 
 // A self-signed certificate for 127.0.0.1, valid 2000-2999, made for these tests only.
 const QByteArray TestCertificate = R"(-----BEGIN CERTIFICATE-----
@@ -87,7 +89,7 @@ private slots:
 
 private:
     // Navigates and waits for its completion.
-    bool load(PageFetcher &fetcher, const QString &address);
+    bool load(PageFetcher &fetcher, const QString &address, int wait = LoadWait);
 
     LocalHttpServer *m_server = nullptr;
 };
@@ -125,10 +127,10 @@ void TestPageFetcher::cleanup() {
     qunsetenv("no_proxy");
 }
 
-bool TestPageFetcher::load(PageFetcher &fetcher, const QString &address) {
+bool TestPageFetcher::load(PageFetcher &fetcher, const QString &address, int wait) {
     QSignalSpy completed(&fetcher, &PageFetcher::DownloadComplete);
     fetcher.Navigate(address);
-    return completed.wait(LoadWait) && completed.count() == 1;
+    return completed.wait(wait) && completed.count() == 1;
 }
 
 void TestPageFetcher::aboutBlankCompletesLater_data() {
@@ -398,9 +400,9 @@ void TestPageFetcher::pageOverTheLimitIsFailure() {
     QFETCH(LocalHttpServer::Response, response);
     m_server->respond("/too-large"_ba, response);
     PageFetcher fetcher;
-    fetcher.setDeadline(std::chrono::milliseconds(LoadWait)); // well after the limit is passed
+    fetcher.setDeadline(std::chrono::milliseconds(LargePageWait));
 
-    QVERIFY(load(fetcher, m_server->url(u"/too-large"_s)));
+    QVERIFY(load(fetcher, m_server->url(u"/too-large"_s), LargePageWait));
 
     const std::optional<Failure> failure = failureOf(fetcher);
     QVERIFY(failure);
@@ -413,8 +415,9 @@ void TestPageFetcher::pageAtTheLimitLoads() {
     body.replace(0, 3, "<p>");
     m_server->respond("/at-the-limit"_ba, LocalHttpServer::page(body));
     PageFetcher fetcher;
+    fetcher.setDeadline(std::chrono::milliseconds(LargePageWait));
 
-    QVERIFY(load(fetcher, m_server->url(u"/at-the-limit"_s)));
+    QVERIFY(load(fetcher, m_server->url(u"/at-the-limit"_s), LargePageWait));
 
     const QString page = fetcher.innerhtml();
     QCOMPARE(page.size(), PageFetcher::MaxPageBytes);
