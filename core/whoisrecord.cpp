@@ -113,7 +113,7 @@ void writeReport(QStringView record, const QString &path, ReportOutput &output, 
                  const Yield &yield) {
     op.at(160);
     output.create(path);
-    Pacer pacer(yield);
+    Pacer pacer(yield, 1); // a line of a record can be megabytes long
     qsizetype index = 0;
     for (const QStringView line : record.tokenize(u"\r\n")) {
         pacer.tick();
