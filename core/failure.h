@@ -20,6 +20,8 @@ constexpr qint32 Unexpected = 1001;
 constexpr qint32 NoRegistryForAddress = 1002;
 constexpr qint32 EditorNotStarted = 1003;
 constexpr qint32 BrowserNotStarted = 1004;
+constexpr qint32 NoHomeFolder = 1005;
+constexpr qint32 PageTooLarge = 1006;
 } // namespace FailureNumber
 
 // The five-line text a user sees when an operation fails.

@@ -1,37 +1,6 @@
 #include "markupstripper.h"
 
-#include <QElapsedTimer>
-
 namespace quorix {
-
-namespace {
-
-// Hands control to the yield at most once per interval; reading the clock once per tag
-// would cost more than removing the tag, so it is read every few hundred ticks.
-class Pacer {
-public:
-    Pacer(const Yield &yield, std::chrono::milliseconds interval)
-        : m_yield(yield)
-        , m_interval(interval) {
-        m_clock.start();
-    }
-
-    void tick() {
-        if (!m_yield || ++m_ticks % TicksPerClockRead != 0 ||
-            m_clock.elapsed() < m_interval.count())
-            return;
-        m_yield();
-        m_clock.restart();
-    }
-
-private:
-    static constexpr unsigned TicksPerClockRead = 512;
-
-    const Yield &m_yield;
-    std::chrono::milliseconds m_interval;
-    QElapsedTimer m_clock;
-    unsigned m_ticks = 0;
-};
 
 void appendWithoutTags(QStringView line, QString &out, Pacer &pacer) {
     qsizetype pos = 0;
@@ -49,8 +18,6 @@ void appendWithoutTags(QStringView line, QString &out, Pacer &pacer) {
     out.append(line.sliced(pos));
 }
 
-} // namespace
-
 QString stripHTML(QStringView text, const Yield &yield, std::chrono::milliseconds yieldInterval) {
     Pacer pacer(yield, yieldInterval);
     QString out;
@@ -63,6 +30,7 @@ QString stripHTML(QStringView text, const Yield &yield, std::chrono::millisecond
             appendWithoutTags(line, out, pacer);
         else
             out.append(line);
+        pacer.tick();
         if (end < 0)
             return out;
         out.append(u"\r\n");

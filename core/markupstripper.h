@@ -1,16 +1,11 @@
 #pragma once
 
+#include "pacer.h"
+
 #include <QString>
 #include <QStringView>
-#include <chrono>
-#include <functional>
 
 namespace quorix {
-
-// Lets the caller's event loop run during long work. It is called at most about once per
-// yield interval.
-using Yield = std::function<void()>;
-constexpr std::chrono::milliseconds DefaultYieldInterval{16};
 
 // Removes the tags from every line (lines end in CR LF) that contains a "<".
 QString stripHTML(QStringView text, const Yield &yield = {},
@@ -20,6 +15,9 @@ QString stripHTML(QStringView text, const Yield &yield = {},
 // no "<", and a "<" that no ">" closes, stay as text.
 QString stripHTMLFromThisLine(QStringView line, const Yield &yield = {},
                               std::chrono::milliseconds yieldInterval = DefaultYieldInterval);
+
+// stripHTMLFromThisLine, appending to out, for callers that split the lines themselves.
+void appendWithoutTags(QStringView line, QString &out, Pacer &pacer);
 
 // Whether text begins with prefix, ignoring letter case.
 bool startsWith(QStringView text, QStringView prefix);

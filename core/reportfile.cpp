@@ -3,24 +3,34 @@
 #include "failure.h"
 
 #include <QDir>
+#include <cerrno>
+#include <system_error>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
+#else
+#include <pwd.h>
+#include <unistd.h>
 #endif
 
 using namespace Qt::StringLiterals;
 
 namespace quorix {
 
-QString reportPath(const QString &addressText) {
-#ifdef Q_OS_WIN
-    return u"c:\\"_s + addressText + u".txt"_s;
-#else
-    return QDir::homePath() + u'/' + addressText + u".txt"_s;
-#endif
-}
-
 namespace {
+
+#ifndef Q_OS_WIN
+// Where a login would start: HOME, or else the home folder of the user's account entry.
+QString homeFolder() {
+    if (const QByteArray home = qgetenv("HOME"); !home.isEmpty())
+        return QDir::cleanPath(QFile::decodeName(home));
+    if (const passwd *account = getpwuid(getuid()); account && account->pw_dir && *account->pw_dir)
+        return QDir::cleanPath(QFile::decodeName(account->pw_dir));
+    throw Failure{FailureNumber::NoHomeFolder,
+                  u"The report file has no folder: HOME is not set, and the user account "
+                  "has no home folder."_s};
+}
+#endif
 
 #ifdef Q_OS_WIN
 // The ANSI code page. A character it lacks becomes the code page's replacement, never a
@@ -42,6 +52,14 @@ QByteArray encoded(QStringView line) {
 
 } // namespace
 
+QString reportPath(const QString &addressText) {
+#ifdef Q_OS_WIN
+    return u"c:\\"_s + addressText + u".txt"_s;
+#else
+    return homeFolder() + u'/' + addressText + u".txt"_s;
+#endif
+}
+
 void ReportFile::create(const QString &path) {
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::WriteOnly))
@@ -50,8 +68,11 @@ void ReportFile::create(const QString &path) {
 
 void ReportFile::writeLine(QStringView line) {
     const QByteArray bytes = encoded(line) + "\r\n";
+    // A write that fails when the file's buffer goes to disk leaves only "Unknown error" in
+    // errorString(); errno still holds the system's reason.
+    errno = 0;
     if (m_file.write(bytes) != bytes.size())
-        fail(u"could not be written"_s);
+        fail(u"could not be written"_s, errno);
 }
 
 void ReportFile::close() {
@@ -59,10 +80,13 @@ void ReportFile::close() {
         fail(u"could not be saved"_s);
 }
 
-void ReportFile::fail(const QString &what) const {
+void ReportFile::fail(const QString &what, int systemError) const {
+    const QString reason =
+        systemError != 0 ? QString::fromStdString(std::generic_category().message(systemError))
+                         : m_file.errorString();
     throw Failure{m_file.error(), u"The report file "_s +
                                       QDir::toNativeSeparators(m_file.fileName()) + u' ' + what +
-                                      u": "_s + m_file.errorString()};
+                                      u": "_s + reason};
 }
 
 } // namespace quorix

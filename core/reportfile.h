@@ -15,7 +15,8 @@ public:
     virtual void close() = 0;
 };
 
-// The report of an address: "c:\<address>.txt" on Windows, "$HOME/<address>.txt" elsewhere.
+// The report of an address: "c:\<address>.txt" on Windows, "$HOME/<address>.txt" elsewhere,
+// where HOME falls back to the account's home folder. Throws Failure when there is none.
 QString reportPath(const QString &addressText);
 
 // A report on disk, in the ANSI code page on Windows and UTF-8 elsewhere. It replaces an
@@ -27,7 +28,8 @@ public:
     void close() override;
 
 private:
-    [[noreturn]] void fail(const QString &what) const;
+    // systemError is an errno value, or 0 for the reason the file itself gives.
+    [[noreturn]] void fail(const QString &what, int systemError = 0) const;
 
     QSaveFile m_file;
 };

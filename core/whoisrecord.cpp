@@ -53,6 +53,31 @@ QStringView cutArinRecord(QStringView text) {
     return text;
 }
 
+// stripHTML of the text with its line breaks evened out, without an evened copy of the text:
+// a line ends at an LF, and at a CR just before it. The markers never hold a line break, so
+// cutting before the line breaks are evened out cuts the same text.
+QString evenAndStrip(QStringView text, const Yield &yield) {
+    Pacer pacer(yield);
+    QString out;
+    out.reserve(text.size());
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype lf = text.indexOf(u'\n', start);
+        QStringView line = text.sliced(start, (lf < 0 ? text.size() : lf) - start);
+        if (lf >= 0 && line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.contains(u'<'))
+            appendWithoutTags(line, out, pacer);
+        else
+            out.append(line);
+        if (lf < 0)
+            return out;
+        out.append(u"\r\n");
+        start = lf + 1;
+        pacer.tick();
+    }
+}
+
 } // namespace
 
 QString evenLineBreaks(const QString &text) {
@@ -72,24 +97,26 @@ QString evenLineBreaks(const QString &text) {
 }
 
 QString cutRecord(const QString &page, Registry registry, const Yield &yield) {
-    const QString text = evenLineBreaks(page);
     switch (registry) {
     case RIPE:
     case APNIC:
-        return stripHTML(cutPreformattedRecord(text), yield);
+        return evenAndStrip(cutPreformattedRecord(page), yield);
     case ARIN:
-        return stripHTML(cutArinRecord(text), yield);
+        return evenAndStrip(cutArinRecord(page), yield);
     case NoRegistry:
         break;
     }
-    return text;
+    return evenLineBreaks(page);
 }
 
-void writeReport(QStringView record, const QString &path, ReportOutput &output, Operation &op) {
+void writeReport(QStringView record, const QString &path, ReportOutput &output, Operation &op,
+                 const Yield &yield) {
     op.at(160);
     output.create(path);
+    Pacer pacer(yield, DefaultYieldInterval, 1); // a line of a record can be megabytes long
     qsizetype index = 0;
     for (const QStringView line : record.tokenize(u"\r\n")) {
+        pacer.tick();
         op.at(180);
         const qsizetype i = index++;
         if (startsWith(line, u"#") || !line.contains(u':'))

@@ -19,6 +19,7 @@ QString cutRecord(const QString &page, Registry registry, const Yield &yield = {
 
 // Writes the record's "key: value" lines, with two empty lines before each further
 // "inetnum:" record, numbering its steps on the operation.
-void writeReport(QStringView record, const QString &path, ReportOutput &output, Operation &op);
+void writeReport(QStringView record, const QString &path, ReportOutput &output, Operation &op,
+                 const Yield &yield = {});
 
 } // namespace quorix

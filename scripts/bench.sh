@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Builds a release build and times the extraction of a large page, next to sed on the same page.
+# Builds a release build and times the extraction of a large page, next to sed on the same page;
+# then measures whole lookups in the window: peak memory and the longest stretches without events.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target bench_extraction -j"$(nproc)"
+cmake --build --preset release --target bench_extraction bench_lookup -j"$(nproc)"
 build/release/tests/bench/bench_extraction -median 9 "$@"
+for page in benchmark limit; do
+  QT_QPA_PLATFORM=offscreen build/release/tests/bench/bench_lookup "$page"
+done

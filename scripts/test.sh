@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite twice: a debug build, and one with ASan and UBSan.
+# Builds and runs the whole test suite twice: a debug build, and one with ASan and UBSan;
+# then fuzzes each fuzz target for 20 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -8,3 +9,4 @@ for preset in debug asan; do
   cmake --build --preset "$preset" -j"$(nproc)"
   ctest --preset "$preset"
 done
+scripts/fuzz.sh 20

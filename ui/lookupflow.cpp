@@ -114,19 +114,21 @@ void LookupFlow::WebBrowser1_DownloadComplete() {
 
 void LookupFlow::doParse(const QString &pageText) {
     Operation op(u"doParse"_s, m_reporter);
-    const QString path = reportPath(m_address);
+    QString path;
     bool written = false;
     op.run([&] {
         op.at(20);
         setStatus(u"Parsing Info"_s);
         op.at(30);
         yieldToEventLoop(3);
-        const QString record =
-            cutRecord(pageText, m_request.registryChoice, [] { yieldToEventLoop(1); });
+        const Yield yield = [] { yieldToEventLoop(1); };
+        const QString record = cutRecord(pageText, m_request.registryChoice, yield);
         if (m_abandoned)
             return;
+        op.at(160);
+        path = reportPath(m_address);
         ReportFile file;
-        writeReport(record, path, file, op);
+        writeReport(record, path, file, op, yield);
         written = true;
     });
     if (m_abandoned)

@@ -1,10 +1,10 @@
 #include "pagedecoder.h"
 
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -20,7 +20,7 @@ constexpr std::array<const char *, 17> Windows1252Labels{
     "iso_8859-1",     "iso_8859-1:1987", "l1",         "latin1",    "us-ascii",
     "windows-1252",   "x-cp1252"};
 
-std::optional<QString> decodeAs(QByteArray label, const QByteArray &body) {
+std::optional<QStringDecoder> decoderFor(QByteArray label) {
     label = label.trimmed().toLower();
     if (label.isEmpty())
         return std::nullopt;
@@ -30,7 +30,13 @@ std::optional<QString> decodeAs(QByteArray label, const QByteArray &body) {
     QStringDecoder decoder(label.constData());
     if (!decoder.isValid())
         return std::nullopt;
-    return decoder.decode(body);
+    return decoder;
+}
+
+QStringDecoder windows1252Decoder() {
+    if (auto decoder = decoderFor(QByteArrayLiteral("windows-1252")))
+        return std::move(*decoder);
+    return QStringDecoder(QStringDecoder::Latin1);
 }
 
 QByteArray charsetIn(const QByteArray &text, const QRegularExpression &pattern) {
@@ -55,16 +61,44 @@ QByteArray metaCharset(const QByteArray &body) {
 
 } // namespace
 
+PageDecoder::PageDecoder(QByteArray body, const QByteArray &contentTypeHeader)
+    : m_body(std::move(body)) {
+    std::optional<QStringDecoder> declared = decoderFor(headerCharset(contentTypeHeader));
+    if (!declared)
+        declared = decoderFor(metaCharset(m_body));
+    m_utf8Guessed = !declared;
+    restart(declared ? std::move(*declared) : QStringDecoder(QStringDecoder::Utf8));
+}
+
+bool PageDecoder::decodeSlice() {
+    const qsizetype size = std::min(SliceBytes, m_body.size() - m_decoded);
+    m_text += m_decoder.decode(QByteArrayView(m_body).sliced(m_decoded, size));
+    m_decoded += size;
+    if (m_utf8Guessed && m_decoder.hasError()) {
+        m_utf8Guessed = false;
+        restart(windows1252Decoder());
+        return false;
+    }
+    return m_decoded == m_body.size();
+}
+
+QString PageDecoder::takeText() {
+    m_body.clear();
+    return std::exchange(m_text, {});
+}
+
+void PageDecoder::restart(QStringDecoder decoder) {
+    m_decoder = std::move(decoder);
+    m_decoded = 0;
+    m_text.clear();
+    m_text.reserve(m_body.size()); // no encoding makes more characters than bytes
+}
+
 QString decodePage(const QByteArray &body, const QByteArray &contentTypeHeader) {
-    if (auto text = decodeAs(headerCharset(contentTypeHeader), body))
-        return *text;
-    if (auto text = decodeAs(metaCharset(body), body))
-        return *text;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(body);
-    if (!utf8.hasError())
-        return text;
-    return decodeAs(QByteArrayLiteral("windows-1252"), body).value_or(QString::fromLatin1(body));
+    PageDecoder decoder(body, contentTypeHeader);
+    while (!decoder.decodeSlice()) {
+    }
+    return decoder.takeText();
 }
 
 } // namespace quorix

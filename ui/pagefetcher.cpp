@@ -38,6 +38,7 @@ PageFetcher::PageFetcher(QObject *parent)
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     m_deadlineTimer.setSingleShot(true);
     connect(&m_deadlineTimer, &QTimer::timeout, this, &PageFetcher::deadlinePassed);
+    connect(&m_decodeTimer, &QTimer::timeout, this, &PageFetcher::decodeSlice);
 }
 
 PageFetcher::~PageFetcher() {
@@ -56,7 +57,9 @@ void PageFetcher::Navigate(const QString &address) {
         completeLater();
         return;
     }
-    const QUrl url(address, QUrl::StrictMode);
+    // As a browser's address bar takes it: a blank, or another character not allowed in a web
+    // address, goes on the wire percent-encoded.
+    const QUrl url(address, QUrl::TolerantMode);
     if (!url.isValid() || url.host().isEmpty() ||
         (url.scheme() != "http"_L1 && url.scheme() != "https"_L1)) {
         m_failure = Failure{QNetworkReply::ProtocolUnknownError,
@@ -70,7 +73,12 @@ void PageFetcher::Navigate(const QString &address) {
     request.setRawHeader("Accept"_ba, Accept);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(MaxRedirects);
+    m_answered = false;
     m_reply = m_network->get(request);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &PageFetcher::headersArrived);
+    connect(m_reply, &QNetworkReply::readyRead, this, &PageFetcher::bodyArrived);
+    connect(m_reply, &QNetworkReply::redirected, this, [this] { m_answered = false; });
     connect(m_reply, &QNetworkReply::finished, this, &PageFetcher::loadFinished);
     // Qt's transfer timeout restarts with every byte, so a server dripping its page slowly
     // would never trip it; one timer over the whole fetch covers that and plain silence.
@@ -91,6 +99,31 @@ void PageFetcher::setDeadline(std::chrono::milliseconds deadline) {
     m_deadline = deadline;
 }
 
+void PageFetcher::headersArrived() {
+    m_answered = true;
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 300 && status < 400)
+        return; // a redirect's own length says nothing about the page
+    // A compressed page's declared length is the packed one; its bytes are counted unpacked.
+    if (!m_reply->rawHeader("Content-Encoding"_ba).isEmpty())
+        return;
+    bool declared = false;
+    const qint64 length =
+        m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declared);
+    if (declared && length > MaxPageBytes)
+        pageTooLarge();
+    else if (declared)
+        m_body.reserve(length);
+}
+
+void PageFetcher::bodyArrived() {
+    // Qt hands over the bytes already unpacked.
+    if (m_body.size() + m_reply->bytesAvailable() > MaxPageBytes)
+        pageTooLarge();
+    else
+        m_body += m_reply->readAll();
+}
+
 void PageFetcher::loadFinished() {
     QNetworkReply *reply = std::exchange(m_reply, nullptr);
     m_deadlineTimer.stop();
@@ -104,26 +137,54 @@ void PageFetcher::loadFinished() {
         fail({status, u"The server %1 answered %2 %3"_s.arg(host).arg(status).arg(reason)});
         return;
     }
+    // Qt reports a packed page it cannot unpack, a compression bomb among them, this way.
+    if (reply->error() == QNetworkReply::UnknownContentError &&
+        !reply->rawHeader("Content-Encoding"_ba).isEmpty()) {
+        fail({reply->error(), u"The page from %1 could not be unpacked."_s.arg(host)});
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         fail({reply->error(),
               u"Loading the page from %1 failed: %2"_s.arg(host, reply->errorString())});
         return;
     }
     m_location = reply->url().toString();
-    m_markup = decodePage(reply->readAll(), reply->rawHeader("Content-Type"_ba));
+    // A long page is decoded a slice per pass of the event loop, so the window stays live.
+    m_decoder = std::make_unique<PageDecoder>(std::exchange(m_body, {}),
+                                              reply->rawHeader("Content-Type"_ba));
+    m_decodeTimer.start(0);
+}
+
+void PageFetcher::decodeSlice() {
+    if (!m_decoder->decodeSlice())
+        return;
+    m_decodeTimer.stop();
+    m_markup = m_decoder->takeText();
+    m_decoder.reset();
     emit DownloadComplete();
 }
 
 void PageFetcher::deadlinePassed() {
     const QString host = m_reply->url().host();
     stopLoad();
+    const QString deadline = secondsText(m_deadlineTimer.intervalAsDuration());
     fail({QNetworkReply::TimeoutError,
-          u"The server %1 did not answer within %2."_s.arg(
-              host, secondsText(m_deadlineTimer.intervalAsDuration()))});
+          m_answered ? u"The page from %1 did not arrive in full within %2."_s.arg(host, deadline)
+                     : u"The server %1 did not answer within %2."_s.arg(host, deadline)});
+}
+
+void PageFetcher::pageTooLarge() {
+    const QString host = m_reply->url().host();
+    stopLoad();
+    fail({FailureNumber::PageTooLarge, u"The page from %1 is larger than %2 MiB."_s.arg(host).arg(
+                                           MaxPageBytes / (1024 * 1024))});
 }
 
 void PageFetcher::stopLoad() {
     m_deadlineTimer.stop();
+    m_decodeTimer.stop();
+    m_decoder.reset();
+    m_body.clear();
     if (QNetworkReply *reply = std::exchange(m_reply, nullptr)) {
         reply->disconnect(this);
         reply->abort();

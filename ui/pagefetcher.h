@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -13,13 +14,17 @@ class QNetworkReply;
 
 namespace quorix {
 
+class PageDecoder;
+
 // Loads one web page at a time, standing in for an embedded browser control: navigate to an
 // address, wait for DownloadComplete, then read where the load ended and what it brought.
 // DownloadComplete comes once per navigation, always later through the event loop.
 class PageFetcher : public BrowserControl {
     Q_OBJECT
 public:
-    static constexpr std::chrono::seconds Deadline{30}; // a whole fetch ends within this
+    static constexpr std::chrono::seconds Deadline{30};      // a whole fetch ends within this
+    static constexpr qint64 MaxPageBytes = 32 * 1024 * 1024; // after content decoding
+    static constexpr int MaxRedirects = 20;
 
     explicit PageFetcher(QObject *parent = nullptr);
     ~PageFetcher() override;
@@ -34,14 +39,22 @@ public:
     void setDeadline(std::chrono::milliseconds deadline);
 
 private:
+    void headersArrived();
+    void bodyArrived();
     void loadFinished();
+    void decodeSlice();
     void deadlinePassed();
+    void pageTooLarge();
     void stopLoad();
     void fail(Failure failure);
     void completeLater();
 
     QNetworkAccessManager *m_network;
     QNetworkReply *m_reply = nullptr;
+    bool m_answered = false; // the server has sent the head of its answer
+    QByteArray m_body;
+    std::unique_ptr<PageDecoder> m_decoder;
+    QTimer m_decodeTimer;
     QTimer m_deadlineTimer;
     std::chrono::milliseconds m_deadline = Deadline;
     quint64 m_navigation = 0;

@@ -1,5 +1,6 @@
 // Times the whole extraction of a large registry page, and sed's tag removal on the same page.
 #include "failure.h"
+#include "largeripepage.h"
 #include "reportfile.h"
 #include "whoisrecord.h"
 
@@ -29,26 +30,6 @@ public:
     void showFailureReport(const QString &text) override { qFatal("%s", qPrintable(text)); }
 };
 
-// About 8 MB, with the record on four very long lines that hold 200,000 tags in all.
-QString largeRipePage()
-{
-    constexpr int Lines = 4;
-    constexpr int EntriesPerLine = 12'500; // four tags each
-    const QString entry =
-        u"<b>remarks</b>:   <a href=\"http://www.example.net/network/coordination/centre\">"
-        "Example Network Coordination Centre, Main Street 1, Example Town</a>  "_s;
-    QString page = u"<html><head><title>RIPE Database Query</title></head>\n<body>\n"
-                   "<pre><b><u>inetnum</u></b>:      193.0.0.0 - 193.0.7.255\n"_s;
-    page.reserve(Lines * EntriesPerLine * entry.size() + 1024);
-    for (int line = 0; line < Lines; ++line) {
-        for (int i = 0; i < EntriesPerLine; ++i)
-            page += entry;
-        page += u'\n';
-    }
-    page += u"</pre>\n<p>Bold: Object type. Underline: Primary key.</p>\n</body></html>\n"_s;
-    return page;
-}
-
 } // namespace
 
 class BenchExtraction : public QObject {
@@ -64,8 +45,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void BenchExtraction::initTestCase()
-{
+void BenchExtraction::initTestCase() {
     m_page = largeRipePage();
     QFile file(m_dir.filePath(u"page.html"_s));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -73,8 +53,7 @@ void BenchExtraction::initTestCase()
     qInfo("page: %lld bytes", static_cast<long long>(file.size()));
 }
 
-void BenchExtraction::extraction()
-{
+void BenchExtraction::extraction() {
     NoReports reporter;
     CountingOutput output;
     QBENCHMARK {
@@ -84,8 +63,7 @@ void BenchExtraction::extraction()
     QVERIFY(output.characters > 0);
 }
 
-void BenchExtraction::sedOnTheSamePage()
-{
+void BenchExtraction::sedOnTheSamePage() {
     const QString sed = QStandardPaths::findExecutable(u"sed"_s);
     if (sed.isEmpty())
         QSKIP("sed is not installed");

@@ -4,9 +4,19 @@
 #include "whoisrecord.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifndef Q_OS_WIN
+#include <csignal>
+#include <cstring>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using namespace quorix;
@@ -82,11 +92,18 @@ private slots:
     void extraction();
     void failingOutputIsReportedAtItsStep_data();
     void failingOutputIsReportedAtItsStep();
+    void writingALongReportYields();
     void reportFileBytes();
     void reportFileReplacesAnEarlierReport();
     void reportFileInAMissingFolderFails();
-    void reportPathIsInHome();
+#ifdef Q_OS_WIN
     void reportPathIsAtTheRootOfDriveC();
+#else
+    void reportFileThatCannotGrowGivesTheSystemsReason();
+    void reportPathIsInHome_data();
+    void reportPathIsInHome();
+    void reportPathWithoutAnyHomeIsFailure();
+#endif
 };
 
 void TestWhoisRecord::evenLineBreaks_data() {
@@ -155,6 +172,16 @@ void TestWhoisRecord::extraction_data() {
     QTest::newRow("no registry: markup kept")
         << u"<a href=\"http://example.net/\">home</a>\n<p>plain</p>"_s << NoRegistry
         << u"<a href=\"http://example.net/\">home</a>\r\n"_s;
+
+    // Long, with both kinds of line break taking turns.
+    QString longPage = u"<pre><b><u>inetnum</u></b>: 1\n"_s;
+    QString longReport = u"inetnum: 1\r\n"_s;
+    for (int i = 0; longPage.size() < 3'000'000; ++i) {
+        longPage += u"<b>descr</b>: line %1%2"_s.arg(i).arg(i % 2 ? u"\n" : u"\r\n");
+        longReport += u"descr: line %1\r\n"_s.arg(i);
+    }
+    QTest::newRow("long record, line breaks of both kinds")
+        << longPage + u"</pre>Bold: Object type."_s << RIPE << longReport;
 }
 
 void TestWhoisRecord::extraction() {
@@ -189,6 +216,27 @@ void TestWhoisRecord::failingOutputIsReportedAtItsStep() {
     QVERIFY(!ok);
     QCOMPARE(reporter.reports,
              QStringList{failureReportText(u"doParse"_s, {42, failAt + u" failed"_s}, step)});
+}
+
+void TestWhoisRecord::writingALongReportYields() {
+    constexpr int Lines = 1'000'000;
+    QString record;
+    for (int i = 0; i < Lines; ++i)
+        record += u"descr: line\r\n"_s;
+    RecordingReporter reporter;
+    Operation op(u"doParse"_s, reporter);
+    RecordingOutput output;
+    int yields = 0;
+    QElapsedTimer clock;
+    clock.start();
+
+    writeReport(record, u"report.txt"_s, output, op, [&] { ++yields; });
+
+    QCOMPARE(output.written, record);
+    // Only a write that lasted well over the yield interval must have yielded.
+    if (clock.elapsed() > 100)
+        QVERIFY2(yields >= 1, "never yielded during a long write");
+    QVERIFY2(yields < Lines / 100, "yielded about once per line");
 }
 
 void TestWhoisRecord::reportFileBytes() {
@@ -246,26 +294,92 @@ void TestWhoisRecord::reportFileInAMissingFolderFails() {
     QVERIFY(!QFile::exists(path));
 }
 
-void TestWhoisRecord::reportPathIsInHome() {
 #ifdef Q_OS_WIN
-    QSKIP("Windows has its reports at the root of drive C");
-#endif
-    QTemporaryDir home;
-    const QByteArray oldHome = qgetenv("HOME");
-    qputenv("HOME", home.path().toLocal8Bit());
-
-    const QString path = reportPath(u"193.0.0.1"_s);
-
-    qputenv("HOME", oldHome);
-    QCOMPARE(path, home.path() + u"/193.0.0.1.txt"_s);
-}
-
 void TestWhoisRecord::reportPathIsAtTheRootOfDriveC() {
-#ifndef Q_OS_WIN
-    QSKIP("Only Windows has a drive C");
-#endif
     QCOMPARE(reportPath(u" 61.1.1.1"_s), u"c:\\ 61.1.1.1.txt"_s);
 }
+#else
+void TestWhoisRecord::reportFileThatCannotGrowGivesTheSystemsReason() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"1.1.1.1.txt"_s);
+    // A file size limit fails the writes as a full disk does, with a reason of its own.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit oldLimit{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &oldLimit) == 0);
+    rlimit small = oldLimit;
+    small.rlim_cur = 4096;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+
+    QString description;
+    try {
+        ReportFile file;
+        file.create(path);
+        for (int i = 0; i < 100; ++i)
+            file.writeLine(QString(1000, u'x'));
+        file.close();
+    } catch (const Failure &failure) {
+        description = failure.description;
+    }
+
+    setrlimit(RLIMIT_FSIZE, &oldLimit);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY2(description.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))),
+             qPrintable(description));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestWhoisRecord::reportPathIsInHome_data() {
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QString>("folder");
+
+    QTemporaryDir home;
+    QTest::newRow("HOME") << home.path().toLocal8Bit() << home.path();
+    QTest::newRow("HOME with a trailing slash") << home.path().toLocal8Bit() + '/' << home.path();
+    const passwd *account = getpwuid(getuid());
+    if (account && account->pw_dir && *account->pw_dir)
+        QTest::newRow("HOME unset: the account's home folder")
+            << QByteArray() << QDir::cleanPath(QFile::decodeName(account->pw_dir));
+}
+
+void TestWhoisRecord::reportPathIsInHome() {
+    QFETCH(QByteArray, home);
+    QFETCH(QString, folder);
+    const QByteArray oldHome = qgetenv("HOME");
+    if (home.isNull())
+        qunsetenv("HOME");
+    else
+        qputenv("HOME", home);
+
+    const QString path = reportPath(u" 193.0.0.1"_s);
+
+    qputenv("HOME", oldHome);
+    QCOMPARE(path, folder + u"/ 193.0.0.1.txt"_s);
+}
+
+// Needs root, to become a user without an account entry in a child process.
+void TestWhoisRecord::reportPathWithoutAnyHomeIsFailure() {
+    constexpr uid_t NoAccount = 3999999;
+    if (getuid() != 0 || getpwuid(NoAccount))
+        QSKIP("needs root and a user id without an account");
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        int status = 1;
+        if (setuid(NoAccount) == 0 && unsetenv("HOME") == 0) {
+            try {
+                reportPath(u"193.0.0.1"_s);
+            } catch (const Failure &failure) {
+                status = failure.number == FailureNumber::NoHomeFolder ? 0 : 2;
+            }
+        }
+        _exit(status);
+    }
+    int status = -1;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+#endif
 
 QTEST_GUILESS_MAIN(TestWhoisRecord)
 #include "tst_whoisrecord.moc"

@@ -5,6 +5,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -12,14 +13,21 @@ namespace quorix::test {
 
 namespace {
 
+bool hasHeader(const LocalHttpServer::Response &response, const QByteArray &name) {
+    return std::any_of(response.headers.begin(), response.headers.end(), [&](const auto &header) {
+        return header.first.compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+// The body's length unless the response declares its own length or framing.
 QByteArray head(const LocalHttpServer::Response &response) {
     QByteArray text =
         "HTTP/1.1 "_ba + QByteArray::number(response.status) + ' ' + response.reason + "\r\n"_ba;
     for (const auto &[name, value] : response.headers)
         text += name + ": "_ba + value + "\r\n"_ba;
-    text += "Content-Length: "_ba + QByteArray::number(response.body.size()) +
-            "\r\nConnection: close\r\n\r\n"_ba;
-    return text;
+    if (!hasHeader(response, "Content-Length"_ba) && !hasHeader(response, "Transfer-Encoding"_ba))
+        text += "Content-Length: "_ba + QByteArray::number(response.body.size()) + "\r\n"_ba;
+    return text + "Connection: close\r\n\r\n"_ba;
 }
 
 } // namespace
@@ -60,6 +68,13 @@ LocalHttpServer::Response LocalHttpServer::error(int status, const QByteArray &r
 LocalHttpServer::Response LocalHttpServer::withBehaviour(Behaviour behaviour) {
     Response response = page("<html><body>"_ba + QByteArray(1000, '.') + "</body></html>"_ba);
     response.behaviour = behaviour;
+    return response;
+}
+
+LocalHttpServer::Response LocalHttpServer::endless(const Headers &headers) {
+    Response response = page(QByteArray(64 * 1024, 'x'));
+    response.headers += headers;
+    response.behaviour = Behaviour::Endless;
     return response;
 }
 
@@ -168,6 +183,22 @@ void LocalHttpServer::answer(QTcpSocket *socket, const Response &response) {
                     socket->write(body.mid(sent++, 1));
                 });
         timer->start(response.dripInterval);
+        break;
+    }
+    case Behaviour::Endless: {
+        socket->write(head(response));
+        const QByteArray piece = hasHeader(response, "Transfer-Encoding"_ba)
+                                     ? QByteArray::number(response.body.size(), 16) + "\r\n"_ba +
+                                           response.body + "\r\n"_ba
+                                     : response.body;
+        // Only a little is queued at a time, so the server itself stays small.
+        const auto feed = [socket, piece] {
+            while (socket->state() == QAbstractSocket::ConnectedState &&
+                   socket->bytesToWrite() < 4 * piece.size())
+                socket->write(piece);
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, feed);
+        feed();
         break;
     }
     }

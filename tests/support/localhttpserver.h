@@ -24,6 +24,7 @@ public:
         Silent,   // reads the request and never answers
         Drip,     // the head, then the body one byte per dripInterval
         Close,    // closes the connection without answering
+        Endless,  // the head, then the body over and over, as fast as the client takes it
     };
 
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
@@ -51,6 +52,9 @@ public:
     static Response error(int status, const QByteArray &reason);
     // A page of about 1 KB, so a drip at the default pace lasts close to a minute.
     static Response withBehaviour(Behaviour behaviour);
+    // A page that never ends, declared with the headers given (for example a huge
+    // Content-Length, or chunked Transfer-Encoding, which it then keeps to).
+    static Response endless(const Headers &headers);
 
     // Listens on 127.0.0.1 at a free port.
     explicit LocalHttpServer(QObject *parent = nullptr);

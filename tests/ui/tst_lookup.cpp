@@ -14,20 +14,19 @@ using quorix::test::LocalHttpServer;
 
 namespace {
 
-const QByteArray RipePage = R"(<html><head><title>RIPE Database: Query</title></head><body>
-<form action="/perl/whois"><input name="searchtext" value="193.0.0.1"></form>
-<pre><b><u>inetnum</u></b>:      193.0.0.0 - 193.0.7.255
-<b>netname</b>:      RIPE-NCC
-descr:        Z&uuml;rich &amp; Z)"
-                            "\xc3\xbc"
-                            R"(rich
-% Information related to 193.0.0.0
+// 32 MiB pass through a sanitized proxy and window in this process, on a busy machine too;
+// only bounds a hang.
+constexpr int LargePageWait = 120000;
 
-<b><u>inetnum</u></b>:      193.0.0.0 - 193.0.0.255
-source:       RIPE
-</pre>
-<p>Bold: Object type. Underline: Primary key.</p></body></html>
-)";
+// The registries' pages as the tests serve them; also the seeds of the extraction fuzzer.
+QByteArray testPage(const char *name) {
+    QFile file(QStringLiteral(QUORIX_TEST_PAGES "/") + QLatin1StringView(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("test page %s is missing", name);
+    return file.readAll();
+}
+
+const QByteArray RipePage = testPage("ripe.html");
 
 const QByteArray RipeReport = "inetnum:      193.0.0.0 - 193.0.7.255\r\n"
                               "netname:      RIPE-NCC\r\n"
@@ -36,20 +35,12 @@ const QByteArray RipeReport = "inetnum:      193.0.0.0 - 193.0.7.255\r\n"
                               "inetnum:      193.0.0.0 - 193.0.0.255\r\n"
                               "source:       RIPE\r\n";
 
-const QByteArray ApnicPage =
-    "<HTML><BODY>\r\n<PRE><B><U>INETNUM</U></B>:     202.1.1.0 - 202.1.1.255\r\n"
-    "descr:        Caf\xe9 Networks\r\n"
-    "# remarks: a comment\r\n"
-    "</PRE>\r\nBold: Object type.\r\n</BODY></HTML>\r\n";
+const QByteArray ApnicPage = testPage("apnic-latin1.html");
 
 const QByteArray ApnicReport = "INETNUM:     202.1.1.0 - 202.1.1.255\r\n"
                                "descr:        Caf\xc3\xa9 Networks\r\n";
 
-const QByteArray ArinPage = "<html><title>ARIN: WHOIS</title><body>\n"
-                            "<h2>Search results for: 128.0.0.1</h2>\n<pre>\n"
-                            "OrgName:    Example University\n"
-                            "NetRange:   128.0.0.0 - 128.0.255.255\n"
-                            "</pre>\n<p>Questions: hostmaster@example.net</p>\n</body></html>\n";
+const QByteArray ArinPage = testPage("arin.html");
 
 const QByteArray ArinReport = "Search results for: 128.0.0.1\r\n"
                               "OrgName:    Example University\r\n"
@@ -68,6 +59,7 @@ private slots:
     void successfulLookup();
     void failedLookupLeavesTheWindowReady_data();
     void failedLookupLeavesTheWindowReady();
+    void pageAtTheSizeLimitGivesItsReport();
     void reportBelongsToTheAddressThatWasLookedUp();
 
 private:
@@ -115,6 +107,13 @@ void TestLookup::successfulLookup_data() {
     QTest::newRow("ARIN") << u"128.0.0.1"_s
                           << "http://ws.arin.net/cgi-bin/whois.pl?queryinput=128.0.0.1"_ba
                           << ArinReport;
+    // The blank goes on the wire as %20; the report and the editor keep the text as typed.
+    QTest::newRow("blank in front")
+        << u" 61.1.1.1"_s << "http://www.apnic.net/apnic-bin/whois.pl?searchtext=%2061.1.1.1"_ba
+        << ApnicReport;
+    QTest::newRow("blank behind")
+        << u"202.1.1.1 "_s << "http://www.apnic.net/apnic-bin/whois.pl?searchtext=202.1.1.1%20"_ba
+        << ApnicReport;
 }
 
 void TestLookup::successfulLookup() {
@@ -145,6 +144,15 @@ void TestLookup::failedLookupLeavesTheWindowReady_data() {
         << u"193.0.0.1"_s << u"refused"_s << u"WebBrowser1_DownloadComplete 40"_s << u"refused"_s;
     QTest::newRow("time-out") << u"193.0.0.1"_s << u"silent server"_s
                               << u"WebBrowser1_DownloadComplete 40"_s << u"did not answer"_s;
+    QTest::newRow("page too slow")
+        << u"193.0.0.1"_s << u"dripping server"_s << u"WebBrowser1_DownloadComplete 40"_s
+        << u"The page from www.ripe.net did not arrive in full within 0.3 seconds."_s;
+    QTest::newRow("endless page") << u"193.0.0.1"_s << u"endless page"_s
+                                  << u"WebBrowser1_DownloadComplete 40"_s
+                                  << u"The page from www.ripe.net is larger than 32 MiB."_s;
+    QTest::newRow("broken compressed page")
+        << u"193.0.0.1"_s << u"broken gzip"_s << u"WebBrowser1_DownloadComplete 40"_s
+        << u"The page from www.ripe.net could not be unpacked."_s;
     QTest::newRow("unwritable report folder")
         << u"193.0.0.1"_s << u"no report folder"_s << u"doParse 160"_s << u"193.0.0.1.txt"_s;
     QTest::newRow("no registry")
@@ -167,13 +175,25 @@ void TestLookup::failedLookupLeavesTheWindowReady() {
     else if (trouble == u"silent server"_s)
         m_test->proxy.respond("www.ripe.net",
                               LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Silent));
-    else if (trouble == u"no report folder"_s)
+    else if (trouble == u"dripping server"_s)
+        m_test->proxy.respond("www.ripe.net",
+                              LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Drip));
+    else if (trouble == u"endless page"_s) {
+        m_test->proxy.respond("www.ripe.net",
+                              LocalHttpServer::endless({{"Transfer-Encoding"_ba, "chunked"_ba}}));
+        m_test->window.fetcher().setDeadline(std::chrono::milliseconds(LargePageWait));
+    } else if (trouble == u"broken gzip"_s) {
+        LocalHttpServer::Response broken =
+            LocalHttpServer::page("\x1f\x8b\x08\x00 not gzip at all"_ba);
+        broken.headers.append({"Content-Encoding"_ba, "gzip"_ba});
+        m_test->proxy.respond("www.ripe.net", broken);
+    } else if (trouble == u"no report folder"_s)
         qputenv("HOME", homeFolder + "/missing");
     ModalBoxWatcher watcher;
 
     lookUp(address);
 
-    QTRY_COMPARE(watcher.boxes.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.boxes.size(), 1, LargePageWait);
     const ModalBoxWatcher::Box box = watcher.boxes[0];
     QCOMPARE(box.title, u"Quorix"_s);
     QCOMPARE(box.icon, QMessageBox::Critical);
@@ -194,6 +214,23 @@ void TestLookup::failedLookupLeavesTheWindowReady() {
     QCOMPARE(report(u"193.0.0.1"_s), RipeReport);
     QCOMPARE(watcher.boxes.size(), 1);
     QVERIFY(m_test->isReady());
+}
+
+void TestLookup::pageAtTheSizeLimitGivesItsReport() {
+    QByteArray page = RipePage;
+    page.prepend("<!-- "_ba + QByteArray(PageFetcher::MaxPageBytes - page.size() - 10, '-') +
+                 " -->\n"_ba);
+    QCOMPARE(page.size(), PageFetcher::MaxPageBytes);
+    m_test->proxy.respond("www.ripe.net", LocalHttpServer::page(page));
+    m_test->window.fetcher().setDeadline(std::chrono::milliseconds(LargePageWait));
+    ModalBoxWatcher watcher;
+
+    lookUp(u"193.0.0.1"_s);
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_test->editor.starts(), QStringList{reportPath(u"193.0.0.1"_s)},
+                              LargePageWait);
+    QCOMPARE(report(u"193.0.0.1"_s), RipeReport);
+    QVERIFY(watcher.boxes.isEmpty());
 }
 
 void TestLookup::reportBelongsToTheAddressThatWasLookedUp() {

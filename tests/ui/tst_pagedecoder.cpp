@@ -62,6 +62,20 @@ void TestPageDecoder::decodesByDeclaredOrDetectedCharset_data() {
     QTest::newRow("undeclared, not utf-8, as windows-1252")
         << cp1252Quoted << QByteArray() << quoted;
     QTest::newRow("empty") << QByteArray() << QByteArray() << QString();
+
+    // Longer pages are decoded a slice at a time.
+    const qsizetype slice = quorix::PageDecoder::SliceBytes;
+    const QByteArray filler(slice - 1, 'a');
+    QTest::newRow("utf-8 character across slices")
+        << filler + utf8Cafe.right(2) + filler << QByteArray()
+        << QString::fromLatin1(filler) + u'\u00e9' + QString::fromLatin1(filler);
+    QTest::newRow("not utf-8 only in the second slice, all as windows-1252")
+        << filler + utf8Cafe + filler + cp1252Quoted << QByteArray()
+        << QString::fromLatin1(filler) + u"caf\u00c3\u00a9"_s + QString::fromLatin1(filler) +
+               quoted;
+    QTest::newRow("declared multi-byte charset across slices")
+        << filler + "\x82\xa0"_ba
+        << "text/html; charset=shift_jis"_ba << QString::fromLatin1(filler) + u'\u3042';
 }
 
 void TestPageDecoder::decodesByDeclaredOrDetectedCharset() {

@@ -2,6 +2,7 @@
 #include "pagefetcher.h"
 
 #include <QNetworkReply>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -19,6 +20,8 @@ using quorix::test::LocalHttpServer;
 namespace {
 
 constexpr int LoadWait = 10000; // ms; far above any load here, only bounds a hang
+// 32 MiB pass through a sanitized server and client in this process, on a busy machine too.
+constexpr int LargePageWait = 120000;
 
 // A self-signed certificate for 127.0.0.1, valid 2000-2999, made for these tests only.
 const QByteArray TestCertificate = R"(-----BEGIN CERTIFICATE-----
@@ -72,10 +75,21 @@ private slots:
     void newNavigationAbandonsRunningOne();
     void usesProxyFromEnvironment();
     void httpsNeverRedirectsToHttp();
+    void takesAddressesAsABrowserDoes_data();
+    void takesAddressesAsABrowserDoes();
+    void pageOverTheLimitIsFailure_data();
+    void pageOverTheLimitIsFailure();
+    void pageAtTheLimitLoads();
+    void brokenCompressedPageIsFailure_data();
+    void brokenCompressedPageIsFailure();
+    void redirectsStopAtTheLimit_data();
+    void redirectsStopAtTheLimit();
+    void redirectToAnotherSchemeIsRefused_data();
+    void redirectToAnotherSchemeIsRefused();
 
 private:
     // Navigates and waits for its completion.
-    bool load(PageFetcher &fetcher, const QString &address);
+    bool load(PageFetcher &fetcher, const QString &address, int wait = LoadWait);
 
     LocalHttpServer *m_server = nullptr;
 };
@@ -113,10 +127,10 @@ void TestPageFetcher::cleanup() {
     qunsetenv("no_proxy");
 }
 
-bool TestPageFetcher::load(PageFetcher &fetcher, const QString &address) {
+bool TestPageFetcher::load(PageFetcher &fetcher, const QString &address, int wait) {
     QSignalSpy completed(&fetcher, &PageFetcher::DownloadComplete);
     fetcher.Navigate(address);
-    return completed.wait(LoadWait) && completed.count() == 1;
+    return completed.wait(wait) && completed.count() == 1;
 }
 
 void TestPageFetcher::aboutBlankCompletesLater_data() {
@@ -202,6 +216,8 @@ void TestPageFetcher::transportErrorIsFailure_data() {
     QTest::newRow("not a web scheme")
         << u"ftp://127.0.0.1/whois"_s << int(QNetworkReply::ProtocolUnknownError);
     QTest::newRow("malformed") << u"http://[::1/"_s << int(QNetworkReply::ProtocolUnknownError);
+    QTest::newRow("no host") << u"http:///whois?searchtext=1.2.3.4"_s
+                             << int(QNetworkReply::ProtocolUnknownError);
 }
 
 void TestPageFetcher::transportErrorIsFailure() {
@@ -236,12 +252,16 @@ void TestPageFetcher::refusedConnectionIsFailure() {
 
 void TestPageFetcher::deadlineCutsOffFetch_data() {
     QTest::addColumn<QString>("path");
-    QTest::newRow("silent server") << u"/silent"_s;
-    QTest::newRow("dripping server") << u"/drip"_s;
+    QTest::addColumn<QString>("described");
+    QTest::newRow("silent server")
+        << u"/silent"_s << u"The server 127.0.0.1 did not answer within 0.3 seconds."_s;
+    QTest::newRow("dripping server")
+        << u"/drip"_s << u"The page from 127.0.0.1 did not arrive in full within 0.3 seconds."_s;
 }
 
 void TestPageFetcher::deadlineCutsOffFetch() {
     QFETCH(QString, path);
+    QFETCH(QString, described);
     PageFetcher fetcher;
     fetcher.setDeadline(300ms);
 
@@ -251,7 +271,7 @@ void TestPageFetcher::deadlineCutsOffFetch() {
     const std::optional<Failure> failure = failureOf(fetcher);
     QVERIFY(failure);
     QCOMPARE(failure->number, int(QNetworkReply::TimeoutError));
-    QCOMPARE(failure->description, u"The server 127.0.0.1 did not answer within 0.3 seconds."_s);
+    QCOMPARE(failure->description, described);
 }
 
 void TestPageFetcher::newNavigationAbandonsRunningOne_data() {
@@ -322,6 +342,164 @@ void TestPageFetcher::httpsNeverRedirectsToHttp() {
     const std::optional<Failure> failure = failureOf(fetcher);
     QVERIFY(failure);
     QCOMPARE(failure->number, int(QNetworkReply::InsecureRedirectError));
+}
+
+// What a browser's address bar sends for the address typed.
+void TestPageFetcher::takesAddressesAsABrowserDoes_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("target");
+
+    QTest::newRow("blank in front of the address")
+        << u"/latin1?searchtext= 61.1.1.1"_s << "/latin1?searchtext=%2061.1.1.1"_ba;
+    QTest::newRow("blank behind the address")
+        << u"/latin1?searchtext=202.1.1.1 "_s << "/latin1?searchtext=202.1.1.1%20"_ba;
+    QTest::newRow("quotes and angle brackets")
+        << u"/latin1?searchtext=\"<1>\""_s << "/latin1?searchtext=%22%3C1%3E%22"_ba;
+}
+
+void TestPageFetcher::takesAddressesAsABrowserDoes() {
+    QFETCH(QString, path);
+    QFETCH(QByteArray, target);
+    PageFetcher fetcher;
+
+    QVERIFY(load(fetcher, m_server->url(path)));
+
+    QCOMPARE(fetcher.innerhtml(), u"<p>caf\u00e9 \u20ac</p>"_s);
+    QCOMPARE(m_server->requests().last().target, target);
+}
+
+void TestPageFetcher::pageOverTheLimitIsFailure_data() {
+    QTest::addColumn<LocalHttpServer::Response>("response");
+
+    const QByteArray huge = QByteArray::number(PageFetcher::MaxPageBytes * 1000);
+    QTest::newRow("endless, with a huge length")
+        << LocalHttpServer::endless({{"Content-Length"_ba, huge}});
+    QTest::newRow("endless, chunked without a length")
+        << LocalHttpServer::endless({{"Transfer-Encoding"_ba, "chunked"_ba}});
+    // Only the declared length can end this one before the deadline.
+    LocalHttpServer::Response declared =
+        LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Drip);
+    declared.headers.append({"Content-Length"_ba, huge});
+    QTest::newRow("huge length, body dripping") << declared;
+    QTest::newRow("one byte over")
+        << LocalHttpServer::page(QByteArray(PageFetcher::MaxPageBytes + 1, 'x'));
+
+    // Packed smaller than the limit, and only twice as large unpacked, so it is the unpacked
+    // bytes that pass the limit, not Qt's guard against compression bombs.
+    QByteArray unpacked;
+    QRandomGenerator random(6);
+    while (unpacked.size() <= PageFetcher::MaxPageBytes)
+        unpacked += QByteArray::number(random.generate64(), 16);
+    LocalHttpServer::Response deflated =
+        LocalHttpServer::page(qCompress(unpacked).sliced(4)); // zlib data, without Qt's length
+    deflated.headers.append({"Content-Encoding"_ba, "deflate"_ba});
+    QTest::newRow("compressed, larger once unpacked") << deflated;
+}
+
+void TestPageFetcher::pageOverTheLimitIsFailure() {
+    QFETCH(LocalHttpServer::Response, response);
+    m_server->respond("/too-large"_ba, response);
+    PageFetcher fetcher;
+    fetcher.setDeadline(std::chrono::milliseconds(LargePageWait));
+
+    QVERIFY(load(fetcher, m_server->url(u"/too-large"_s), LargePageWait));
+
+    const std::optional<Failure> failure = failureOf(fetcher);
+    QVERIFY(failure);
+    QCOMPARE(failure->number, quorix::FailureNumber::PageTooLarge);
+    QCOMPARE(failure->description, u"The page from 127.0.0.1 is larger than 32 MiB."_s);
+}
+
+void TestPageFetcher::pageAtTheLimitLoads() {
+    QByteArray body(PageFetcher::MaxPageBytes, 'x');
+    body.replace(0, 3, "<p>");
+    m_server->respond("/at-the-limit"_ba, LocalHttpServer::page(body));
+    PageFetcher fetcher;
+    fetcher.setDeadline(std::chrono::milliseconds(LargePageWait));
+
+    QVERIFY(load(fetcher, m_server->url(u"/at-the-limit"_s), LargePageWait));
+
+    const QString page = fetcher.innerhtml();
+    QCOMPARE(page.size(), PageFetcher::MaxPageBytes);
+    QVERIFY(page.startsWith(u"<p>xxx"_s));
+}
+
+void TestPageFetcher::brokenCompressedPageIsFailure_data() {
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("gzip, broken") << "gzip"_ba
+                                  << "\x1f\x8b\x08\x00 not gzip at all"_ba;
+    QTest::newRow("deflate, a bomb")
+        << "deflate"_ba << qCompress(QByteArray(PageFetcher::MaxPageBytes / 2, 'x')).sliced(4);
+}
+
+void TestPageFetcher::brokenCompressedPageIsFailure() {
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, body);
+    LocalHttpServer::Response response = LocalHttpServer::page(body);
+    response.headers.append({"Content-Encoding"_ba, encoding});
+    m_server->respond("/packed"_ba, response);
+    PageFetcher fetcher;
+
+    QVERIFY(load(fetcher, m_server->url(u"/packed"_s)));
+
+    const std::optional<Failure> failure = failureOf(fetcher);
+    QVERIFY(failure);
+    QCOMPARE(failure->number, int(QNetworkReply::UnknownContentError));
+    QCOMPARE(failure->description, u"The page from 127.0.0.1 could not be unpacked."_s);
+}
+
+void TestPageFetcher::redirectsStopAtTheLimit_data() {
+    QTest::addColumn<int>("redirects");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("as many as allowed") << PageFetcher::MaxRedirects << true;
+    QTest::newRow("one too many") << PageFetcher::MaxRedirects + 1 << false;
+    QTest::newRow("endless loop") << -1 << false;
+}
+
+void TestPageFetcher::redirectsStopAtTheLimit() {
+    QFETCH(int, redirects);
+    QFETCH(bool, loads);
+    // A chain of hops that ends in a page, or one hop that leads to itself.
+    const auto hop = [](int n) { return "/hop-"_ba + QByteArray::number(n) + '/'; };
+    for (int n = 0; n <= PageFetcher::MaxRedirects; ++n)
+        m_server->respond(hop(n), LocalHttpServer::redirect(hop(n + 1)));
+    m_server->respond(hop(PageFetcher::MaxRedirects + 1), LocalHttpServer::page("<p>end</p>"_ba));
+    m_server->respond("/loop"_ba, LocalHttpServer::redirect("/loop"_ba));
+    const QByteArray start =
+        redirects < 0 ? "/loop"_ba : hop(PageFetcher::MaxRedirects + 1 - redirects);
+    PageFetcher fetcher;
+
+    QVERIFY(load(fetcher, m_server->url(QString::fromLatin1(start))));
+
+    const std::optional<Failure> failure = failureOf(fetcher);
+    if (loads) {
+        QVERIFY(!failure);
+        QCOMPARE(fetcher.innerhtml(), u"<p>end</p>"_s);
+    } else {
+        QVERIFY(failure);
+        QCOMPARE(failure->number, int(QNetworkReply::TooManyRedirectsError));
+    }
+}
+
+void TestPageFetcher::redirectToAnotherSchemeIsRefused_data() {
+    QTest::addColumn<QByteArray>("location");
+    QTest::newRow("file") << "file:///etc/hostname"_ba;
+    QTest::newRow("ftp") << "ftp://127.0.0.1/whois"_ba;
+}
+
+void TestPageFetcher::redirectToAnotherSchemeIsRefused() {
+    QFETCH(QByteArray, location);
+    m_server->respond("/elsewhere"_ba, LocalHttpServer::redirect(location));
+    PageFetcher fetcher;
+
+    QVERIFY(load(fetcher, m_server->url(u"/elsewhere"_s)));
+
+    QCOMPARE(fetcher.LocationURL(), m_server->url(u"/elsewhere"_s));
+    const std::optional<Failure> failure = failureOf(fetcher);
+    QVERIFY(failure);
+    QVERIFY2(!failure->description.isEmpty(), "no description");
 }
 
 QTEST_GUILESS_MAIN(TestPageFetcher)

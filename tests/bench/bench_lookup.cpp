@@ -1,0 +1,227 @@
+// Measures one whole lookup of a large page in the real window, as the user starts it: the
+// peak memory (VmHWM) above the idle program, and the longest stretches in which the window
+// handled no events. A second process serves the page as the HTTP proxy, so its memory does
+// not count.
+//
+//   bench_lookup limit       a RIPE page of exactly the page-size limit
+//   bench_lookup benchmark   the ~8 MB benchmark page
+#include "frmmain.h"
+#include "largeripepage.h"
+#include "localhttpserver.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <malloc.h>
+
+using namespace Qt::StringLiterals;
+using namespace quorix;
+
+namespace {
+
+qint64 statusKiB(const char *field) {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Looked up first, with a small page, so that what the first fetch sets up for good is not
+// counted as the large page's.
+const QByteArray WarmUpAddress = "62.1.1.1"_ba;
+
+int serve(const QString &pageFile) {
+    QFile file(pageFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    test::LocalHttpServer server;
+    server.setDefaultResponse(
+        test::LocalHttpServer::page(file.readAll(), "text/html; charset=utf-8"_ba));
+    server.respond("searchtext=" + WarmUpAddress,
+                   test::LocalHttpServer::page("<pre><b><u>inetnum</u></b>: 62.1.1.0\n</pre>"
+                                               "Bold: Object type."_ba));
+    std::printf("%d\n", server.port());
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+// A gap between two turns of the event loop, measured by a timer that wants to run every ms.
+struct Gap {
+    double wallMs;
+    double cpuMs; // of the window's thread; a pause (Sleep) in the gap costs none
+    QString status;
+};
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024); // as the program itself does, in app/main.cpp
+    if (argc == 3 && qstrcmp(argv[1], "serve") == 0) {
+        QCoreApplication app(argc, argv);
+        return serve(QString::fromLocal8Bit(argv[2]));
+    }
+    const bool atLimit = argc == 2 && qstrcmp(argv[1], "limit") == 0;
+    if (!atLimit && !(argc == 2 && qstrcmp(argv[1], "benchmark") == 0)) {
+        std::fprintf(stderr, "usage: bench_lookup limit|benchmark\n");
+        return 2;
+    }
+
+    QTemporaryDir work;
+    QByteArray page;
+    {
+        const QString text =
+            atLimit ? largeRipePage(50'000, PageFetcher::MaxPageBytes) : largeRipePage();
+        page = text.toUtf8();
+    }
+    QFile pageFile(work.filePath(u"page.html"_s));
+    if (!pageFile.open(QIODevice::WriteOnly) || pageFile.write(page) != page.size())
+        return 1;
+    pageFile.close();
+    const qint64 pageBytes = page.size();
+    page = QByteArray();
+
+    QProcess server;
+    server.start(u"/proc/self/exe"_s, {u"serve"_s, pageFile.fileName()});
+    if (!server.waitForReadyRead(30000))
+        return 1;
+    const QByteArray port = server.readLine().trimmed();
+
+    // The editor only writes down that it was started.
+    const QString editorLog = work.filePath(u"editor.log"_s);
+    QFile editor(work.filePath(u"notepad"_s));
+    if (!editor.open(QIODevice::WriteOnly))
+        return 1;
+    editor.write("#!/bin/sh\necho \"$1\" >> '" + editorLog.toLocal8Bit() + "'\n");
+    editor.setPermissions(editor.permissions() | QFileDevice::ExeOwner);
+    editor.close();
+    qputenv("PATH", work.path().toLocal8Bit() + ':' + qgetenv("PATH"));
+    qputenv("HOME", work.path().toLocal8Bit());
+    qputenv("http_proxy", "http://127.0.0.1:" + port);
+    qunsetenv("no_proxy");
+    qunsetenv("NO_PROXY");
+
+    QApplication app(argc, argv);
+    frmMain window;
+    window.Form_Load();
+    const auto settle = [] {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+    settle();
+    const qint64 coldKiB = statusKiB("VmRSS:");
+
+    // Not QApplication::quit(), which would close the window.
+    QEventLoop lookupDone;
+    QString failure;
+    int editorStarts = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            failure = box->text();
+            box->done(0);
+        }
+        QFile log(editorLog);
+        if ((log.open(QIODevice::ReadOnly) && log.readAll().count('\n') == editorStarts) ||
+            !failure.isEmpty())
+            lookupDone.quit();
+    });
+    watch.start(5);
+    const auto lookUp = [&](const QString &address) {
+        ++editorStarts;
+        window.findChild<QLineEdit *>(u"txtIP"_s)->setText(address);
+        window.findChild<QPushButton *>(u"cmdGo"_s)->click();
+        lookupDone.exec();
+    };
+
+    lookUp(QString::fromLatin1(WarmUpAddress));
+    settle();
+    const qint64 idleKiB = statusKiB("VmRSS:");
+    QFile clearRefs(u"/proc/self/clear_refs"_s);
+    if (clearRefs.open(QIODevice::WriteOnly)) // starts VmHWM afresh from the current size
+        clearRefs.write("5");
+    clearRefs.close();
+
+    QList<Gap> gaps;
+    QMap<QString, qint64> peakByStatus;
+    QElapsedTimer wall;
+    double lastWall = 0;
+    double lastCpu = threadCpuMs();
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const double nowWall = wall.nsecsElapsed() / 1e6;
+        const double nowCpu = threadCpuMs();
+        const QString status = window.findChild<QLabel *>(u"Label2"_s)->text();
+        gaps.append({nowWall - lastWall, nowCpu - lastCpu, status});
+        peakByStatus[status] = std::max(peakByStatus.value(status), statusKiB("VmRSS:"));
+        lastWall = nowWall;
+        lastCpu = nowCpu;
+    });
+    wall.start();
+    beat.start(1);
+    lookUp(u"193.0.0.1"_s);
+    beat.stop();
+    const double lookupMs = wall.nsecsElapsed() / 1e6;
+    const qint64 peakKiB = statusKiB("VmHWM:");
+    server.kill();
+    server.waitForFinished();
+
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "lookup failed:\n%s\n", qPrintable(failure));
+        return 1;
+    }
+    std::sort(gaps.begin(), gaps.end(),
+              [](const Gap &a, const Gap &b) { return a.cpuMs > b.cpuMs; });
+    std::printf("page: %lld bytes (%.1f MiB), report %lld bytes\n",
+                static_cast<long long>(pageBytes), pageBytes / 1048576.0,
+                static_cast<long long>(QFileInfo(work.filePath(u"193.0.0.1.txt"_s)).size()));
+    std::printf("whole lookup: %.0f ms\n", lookupMs);
+    const auto above = [&](const char *what, qint64 baseKiB) {
+        const double bytes = (peakKiB - baseKiB) * 1024.0;
+        std::printf("  above the %s: %.1f MiB = %.2f x page\n", what, bytes / 1048576.0,
+                    bytes / pageBytes);
+    };
+    std::printf("memory: idle before any lookup %lld KiB, idle after a small lookup %lld KiB, "
+                "peak (VmHWM) %lld KiB\n",
+                static_cast<long long>(coldKiB), static_cast<long long>(idleKiB),
+                static_cast<long long>(peakKiB));
+    above("program idle before any lookup", coldKiB);
+    above("program idle after a small lookup", idleKiB);
+    for (auto it = peakByStatus.cbegin(); it != peakByStatus.cend(); ++it)
+        std::printf("  largest size seen while the status was %s: %lld KiB\n", qPrintable(it.key()),
+                    static_cast<long long>(it.value()));
+    std::printf("longest stretches without events, by the window thread's own work:\n");
+    for (qsizetype i = 0; i < std::min<qsizetype>(5, gaps.size()); ++i)
+        std::printf("  %6.1f ms busy, %6.1f ms wall, status %s\n", gaps[i].cpuMs, gaps[i].wallMs,
+                    qPrintable(gaps[i].status));
+    std::sort(gaps.begin(), gaps.end(),
+              [](const Gap &a, const Gap &b) { return a.wallMs > b.wallMs; });
+    std::printf("longest stretches without events, by the clock:\n");
+    for (qsizetype i = 0; i < std::min<qsizetype>(5, gaps.size()); ++i)
+        std::printf("  %6.1f ms wall, %6.1f ms busy, status %s\n", gaps[i].wallMs, gaps[i].cpuMs,
+                    qPrintable(gaps[i].status));
+    return 0;
+}
