@@ -19,7 +19,8 @@ done <tests/fuzz/addresses.txt
 declare -A seeds=([lookuprequest]="$runs/seeds/lookuprequest" [extraction]=tests/pages)
 
 export UBSAN_OPTIONS=print_stacktrace=1
-for name in lookuprequest extraction; do
+names=(lookuprequest extraction)
+for name in "${names[@]}"; do
   corpus=$runs/corpus/$name
   log=$runs/$name.log
   mkdir -p "$corpus"
@@ -34,3 +35,4 @@ for name in lookuprequest extraction; do
   runs_done=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   echo "fuzz_$name: $runs_done runs in $seconds s, clean"
 done
+echo "fuzz: ${#names[@]} passed, 0 failed"
