@@ -2,6 +2,8 @@
 
 namespace quorix {
 
+namespace {
+
 void appendWithoutTags(QStringView line, QString &out, Pacer &pacer) {
     qsizetype pos = 0;
     for (;;) {
@@ -18,14 +20,21 @@ void appendWithoutTags(QStringView line, QString &out, Pacer &pacer) {
     out.append(line.sliced(pos));
 }
 
-QString stripHTML(QStringView text, const Yield &yield, std::chrono::milliseconds yieldInterval) {
-    Pacer pacer(yield, yieldInterval);
+enum class LineEnd {
+    CrLf,     // only CR LF ends a line
+    LfOrCrLf, // a lone LF ends one too, and becomes CR LF
+};
+
+QString stripLines(QStringView text, LineEnd lineEnd, Pacer &pacer) {
     QString out;
     out.reserve(text.size());
     qsizetype start = 0;
     for (;;) {
-        const qsizetype end = text.indexOf(u"\r\n", start);
-        const QStringView line = text.sliced(start, (end < 0 ? text.size() : end) - start);
+        const qsizetype end =
+            lineEnd == LineEnd::CrLf ? text.indexOf(u"\r\n", start) : text.indexOf(u'\n', start);
+        QStringView line = text.sliced(start, (end < 0 ? text.size() : end) - start);
+        if (lineEnd == LineEnd::LfOrCrLf && end >= 0 && line.endsWith(u'\r'))
+            line.chop(1);
         if (line.contains(u'<'))
             appendWithoutTags(line, out, pacer);
         else
@@ -34,8 +43,20 @@ QString stripHTML(QStringView text, const Yield &yield, std::chrono::millisecond
         if (end < 0)
             return out;
         out.append(u"\r\n");
-        start = end + 2;
+        start = end + (lineEnd == LineEnd::CrLf ? 2 : 1);
     }
+}
+
+} // namespace
+
+QString stripHTML(QStringView text, const Yield &yield, std::chrono::milliseconds yieldInterval) {
+    Pacer pacer(yield, yieldInterval);
+    return stripLines(text, LineEnd::CrLf, pacer);
+}
+
+QString stripHTMLWithEvenLineBreaks(QStringView text, const Yield &yield) {
+    Pacer pacer(yield);
+    return stripLines(text, LineEnd::LfOrCrLf, pacer);
 }
 
 QString stripHTMLFromThisLine(QStringView line, const Yield &yield,

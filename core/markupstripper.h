@@ -16,8 +16,9 @@ QString stripHTML(QStringView text, const Yield &yield = {},
 QString stripHTMLFromThisLine(QStringView line, const Yield &yield = {},
                               std::chrono::milliseconds yieldInterval = DefaultYieldInterval);
 
-// stripHTMLFromThisLine, appending to out, for callers that split the lines themselves.
-void appendWithoutTags(QStringView line, QString &out, Pacer &pacer);
+// stripHTML of the text with its line breaks evened out first (a lone LF becomes CR LF, a lone
+// CR stays), without an evened copy of the text.
+QString stripHTMLWithEvenLineBreaks(QStringView text, const Yield &yield = {});
 
 // Whether text begins with prefix, ignoring letter case.
 bool startsWith(QStringView text, QStringView prefix);

@@ -53,31 +53,6 @@ QStringView cutArinRecord(QStringView text) {
     return text;
 }
 
-// stripHTML of the text with its line breaks evened out, without an evened copy of the text:
-// a line ends at an LF, and at a CR just before it. The markers never hold a line break, so
-// cutting before the line breaks are evened out cuts the same text.
-QString evenAndStrip(QStringView text, const Yield &yield) {
-    Pacer pacer(yield);
-    QString out;
-    out.reserve(text.size());
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype lf = text.indexOf(u'\n', start);
-        QStringView line = text.sliced(start, (lf < 0 ? text.size() : lf) - start);
-        if (lf >= 0 && line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.contains(u'<'))
-            appendWithoutTags(line, out, pacer);
-        else
-            out.append(line);
-        if (lf < 0)
-            return out;
-        out.append(u"\r\n");
-        start = lf + 1;
-        pacer.tick();
-    }
-}
-
 } // namespace
 
 QString evenLineBreaks(const QString &text) {
@@ -96,13 +71,15 @@ QString evenLineBreaks(const QString &text) {
     return out.append(QStringView(text).sliced(start));
 }
 
+// The markers never hold a line break, so cutting before the line breaks are evened out cuts
+// the same text, and the cut alone is evened.
 QString cutRecord(const QString &page, Registry registry, const Yield &yield) {
     switch (registry) {
     case RIPE:
     case APNIC:
-        return evenAndStrip(cutPreformattedRecord(page), yield);
+        return stripHTMLWithEvenLineBreaks(cutPreformattedRecord(page), yield);
     case ARIN:
-        return evenAndStrip(cutArinRecord(page), yield);
+        return stripHTMLWithEvenLineBreaks(cutArinRecord(page), yield);
     case NoRegistry:
         break;
     }

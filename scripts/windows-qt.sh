@@ -5,17 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 checkout=$PWD
 
-qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null | sed 's/[+-].*//') || true
+scripts/setup.sh qt6-base-dev-tools g++-mingw-w64-x86-64-posix ninja-build dpkg-dev >&2
+qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools | sed 's/[+-].*//')
 cache=${QUORIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorix}
-prefix=$cache/qt-${qt_version:-6.4.2}-mingw64
-if [ -n "$qt_version" ] && [ -x "$prefix/bin/qt-cmake" ]; then
+prefix=$cache/qt-$qt_version-mingw64
+if [ -x "$prefix/bin/qt-cmake" ]; then
   echo "$prefix"
   exit 0
 fi
-
-scripts/setup.sh qt6-base-dev-tools g++-mingw-w64-x86-64-posix ninja-build dpkg-dev >&2
-qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools | sed 's/[+-].*//')
-prefix=$cache/qt-$qt_version-mingw64
 
 # The source comes from Debian's archive, so it matches the host tools the cross build runs.
 sources=/etc/apt/sources.list.d/quorix-deb-src.sources

@@ -18,8 +18,8 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.
 name=quorix-$version-win64
 stage=build/windows/package
 rm -rf "$stage"
-cmake --install build/windows --prefix "$stage/$name" --strip >/dev/null
-find "$stage/$name" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+cmake --install build/windows --prefix "$stage/$name" >/dev/null
+find "$stage/$name" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 (cd "$stage" && cmake -E tar cf "../$name.zip" --format=zip "$name")
 zip=build/windows/$name.zip
 echo "Built $zip ($(du -h "$zip" | cut -f1))"
