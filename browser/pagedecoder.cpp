@@ -2,8 +2,6 @@
 
 #include <QRegularExpression>
 #include <algorithm>
-#include <array>
-#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -12,71 +10,74 @@ namespace quorix {
 
 namespace {
 
-// Browsers treat all of these as windows-1252; ISO-8859-1 proper would turn the quotes and
-// dashes that pages commonly carry in 0x80-0x9F into control characters.
-constexpr std::array<const char *, 17> Windows1252Labels{
-    "ansi_x3.4-1968", "ascii",           "cp1252",     "cp819",     "csisolatin1",
-    "ibm819",         "iso-8859-1",      "iso-ir-100", "iso8859-1", "iso88591",
-    "iso_8859-1",     "iso_8859-1:1987", "l1",         "latin1",    "us-ascii",
-    "windows-1252",   "x-cp1252"};
+struct ByteOrderMark {
+    QByteArrayView bytes;
+    const char *label;
+};
 
-std::optional<QStringDecoder> decoderFor(QByteArray label) {
-    label = label.trimmed().toLower();
-    if (label.isEmpty())
-        return std::nullopt;
-    if (std::find(Windows1252Labels.begin(), Windows1252Labels.end(), label) !=
-        Windows1252Labels.end())
-        label = QByteArrayLiteral("windows-1252");
-    QStringDecoder decoder(label.constData());
-    if (!decoder.isValid())
-        return std::nullopt;
-    return decoder;
+const ByteOrderMark ByteOrderMarks[] = {
+    {"\xef\xbb\xbf", "utf-8"}, {"\xfe\xff", "utf-16be"}, {"\xff\xfe", "utf-16le"}};
+
+const Encoding *decodable(const Encoding *encoding) {
+    return encoding && TextDecoder(*encoding).isValid() ? encoding : nullptr;
 }
 
-QStringDecoder windows1252Decoder() {
-    if (auto decoder = decoderFor(QByteArrayLiteral("windows-1252")))
-        return std::move(*decoder);
-    return QStringDecoder(QStringDecoder::Latin1);
-}
-
-QByteArray charsetIn(const QByteArray &text, const QRegularExpression &pattern) {
+// The label in charset=label, quoted or not; whatever stands in the quotes is the label.
+QByteArray charsetIn(QByteArrayView text, const QRegularExpression &pattern) {
     const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(text));
-    return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
+    for (int group = 1; group <= pattern.captureCount(); ++group) {
+        if (match.hasCaptured(group))
+            return match.captured(group).toLatin1();
+    }
+    return {};
 }
 
-QByteArray headerCharset(const QByteArray &contentType) {
-    static const QRegularExpression pattern(uR"(;\s*charset\s*=\s*["']?([^"';\s]+))"_s,
-                                            QRegularExpression::CaseInsensitiveOption);
-    return charsetIn(contentType, pattern);
+const Encoding *headerEncoding(QByteArrayView contentType) {
+    static const QRegularExpression pattern(
+        uR"re(;\s*charset\s*=\s*(?:"([^"]*)"|'([^']*)'|([^"';\s]+)))re"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    return decodable(encodingForLabel(charsetIn(contentType, pattern)));
 }
 
 // Both <meta charset="x"> and the http-equiv form carry "charset=x" inside the tag.
-QByteArray metaCharset(const QByteArray &body) {
+const Encoding *metaEncoding(QByteArrayView body) {
     static const QRegularExpression pattern(
-        uR"(<meta\s[^>]*?charset\s*=\s*["']?\s*([^"'\s;/>]+))"_s,
+        uR"re(<meta\s[^>]*?charset\s*=\s*(?:"([^"]*)"|'([^']*)'|([^"'\s;/>]+)))re"_s,
         QRegularExpression::CaseInsensitiveOption);
     constexpr qsizetype PrescanBytes = 1024;
-    return charsetIn(body.left(PrescanBytes), pattern);
+    const Encoding *encoding =
+        encodingForLabel(charsetIn(body.first(std::min(body.size(), PrescanBytes)), pattern));
+    // Bytes that could be read as ASCII to find the declaration are not UTF-16.
+    if (encoding && encoding->kind == Encoding::Kind::Unicode)
+        return &utf8Encoding();
+    return decodable(encoding);
 }
 
 } // namespace
 
 PageDecoder::PageDecoder(QByteArray body, const QByteArray &contentTypeHeader)
-    : m_body(std::move(body)) {
-    std::optional<QStringDecoder> declared = decoderFor(headerCharset(contentTypeHeader));
+    : m_body(std::move(body))
+    , m_decoder(utf8Encoding()) {
+    for (const ByteOrderMark &mark : ByteOrderMarks) {
+        if (m_body.startsWith(mark.bytes)) {
+            restart(*encodingForLabel(mark.label), mark.bytes.size());
+            return;
+        }
+    }
+    const Encoding *declared = headerEncoding(contentTypeHeader);
     if (!declared)
-        declared = decoderFor(metaCharset(m_body));
+        declared = metaEncoding(m_body);
     m_utf8Guessed = !declared;
-    restart(declared ? std::move(*declared) : QStringDecoder(QStringDecoder::Utf8));
+    restart(declared ? *declared : utf8Encoding());
 }
 
 bool PageDecoder::decodeSlice() {
-    const qsizetype size = std::min(SliceBytes, m_body.size() - m_decoded);
-    m_text += m_decoder.decode(QByteArrayView(m_body).sliced(m_decoded, size));
-    m_decoded += size;
+    const qsizetype end = sliceEnd(m_body, m_decoded, m_decoded + SliceBytes, m_kind);
+    m_text += m_decoder.decode(QByteArrayView(m_body).sliced(m_decoded, end - m_decoded));
+    m_decoded = end;
     if (m_utf8Guessed && m_decoder.hasError()) {
         m_utf8Guessed = false;
-        restart(windows1252Decoder());
+        restart(windows1252Encoding());
         return false;
     }
     return m_decoded == m_body.size();
@@ -87,9 +88,10 @@ QString PageDecoder::takeText() {
     return std::exchange(m_text, {});
 }
 
-void PageDecoder::restart(QStringDecoder decoder) {
-    m_decoder = std::move(decoder);
-    m_decoded = 0;
+void PageDecoder::restart(const Encoding &encoding, qsizetype start) {
+    m_kind = encoding.kind;
+    m_decoder = TextDecoder(encoding);
+    m_decoded = start;
     m_text.clear();
     m_text.reserve(m_body.size()); // no encoding makes more characters than bytes
 }

@@ -1,0 +1,48 @@
+#include "textdecoder.h"
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
+namespace quorix {
+
+#ifdef Q_OS_WIN
+
+TextDecoder::TextDecoder(const Encoding &encoding) {
+    if (encoding.kind == Encoding::Kind::Unicode)
+        m_decoder = QStringDecoder(encoding.name);
+    else if (IsValidCodePage(encoding.codePage))
+        m_codePage = encoding.codePage;
+}
+
+bool TextDecoder::isValid() const {
+    return m_codePage != 0 || m_decoder.isValid();
+}
+
+QString TextDecoder::decode(QByteArrayView slice) {
+    if (m_codePage == 0)
+        return m_decoder.decode(slice);
+    const int size = int(slice.size());
+    const int length = MultiByteToWideChar(m_codePage, 0, slice.data(), size, nullptr, 0);
+    QString text(length, Qt::Uninitialized);
+    MultiByteToWideChar(m_codePage, 0, slice.data(), size, reinterpret_cast<wchar_t *>(text.data()),
+                        length);
+    return text;
+}
+
+#else
+
+TextDecoder::TextDecoder(const Encoding &encoding)
+    : m_decoder(encoding.name) {}
+
+bool TextDecoder::isValid() const {
+    return m_decoder.isValid();
+}
+
+QString TextDecoder::decode(QByteArrayView slice) {
+    return m_decoder.decode(slice);
+}
+
+#endif
+
+} // namespace quorix
