@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QDesktopServices>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,13 +31,9 @@ private slots:
     void init();
     void cleanup();
     void startState();
-    void captions_data();
-    void captions();
-    void labelFonts_data();
-    void labelFonts();
+    void controls_data();
+    void controls();
     void addressBoxTakesAnyLength();
-    void layout_data();
-    void layout();
     void linkLabels_data();
     void linkLabels();
     void linkWithoutBrowser_data();
@@ -65,6 +62,7 @@ private:
     bool isReady() const { return m_test->isReady(); }
     void focusAddressBox();
     QStringList tabCycle();
+    QRect fromTwips(const QRect &twips) const;
 
     std::unique_ptr<WindowUnderTest> m_test;
     frmMain *m_window = nullptr;
@@ -94,8 +92,11 @@ void TestFrmMain::startState() {
     const QList<QSize> iconSizes{{16, 16}, {22, 22}, {24, 24},   {32, 32},
                                  {48, 48}, {64, 64}, {128, 128}, {256, 256}};
     QCOMPARE(m_window->windowIcon().availableSizes(), iconSizes);
+    QCOMPARE(m_window->rect(), fromTwips({0, 0, 3375, 2025}));
     QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
     QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    const auto kept = Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint;
+    QCOMPARE(m_window->windowFlags() & kept, kept);
 
     // Centred by its outer size: as far from each edge of the screen as from the opposite one.
     const QRect screen = m_window->screen()->geometry();
@@ -110,51 +111,6 @@ void TestFrmMain::startState() {
                             .arg(gaps.bottom())));
 }
 
-void TestFrmMain::captions_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("caption");
-
-    QTest::newRow("Label3") << u"Label3"_s << u"Corvanne Technologies"_s;
-    QTest::newRow("Label1") << u"Label1"_s << u"IP :"_s;
-    QTest::newRow("cmdGo") << u"cmdGo"_s << u"Go"_s;
-    QTest::newRow("Label4") << u"Label4"_s << u"http://www.corvanne.example"_s;
-    QTest::newRow("Label5") << u"Label5"_s << u"Click here for Brackenhold Pro"_s;
-}
-
-void TestFrmMain::captions() {
-    QFETCH(QString, name);
-    QFETCH(QString, caption);
-
-    QCOMPARE(control<QWidget>(name)->property("text").toString(), caption);
-}
-
-void TestFrmMain::labelFonts_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("bold");
-    QTest::addColumn<bool>("italic");
-    QTest::addColumn<bool>("underlined");
-
-    QTest::newRow("Label3") << u"Label3"_s << false << false << false;
-    QTest::newRow("Label1") << u"Label1"_s << false << false << false;
-    QTest::newRow("Label2") << u"Label2"_s << false << false << false;
-    QTest::newRow("Label4") << u"Label4"_s << false << false << true;
-    QTest::newRow("Label5") << u"Label5"_s << true << true << true;
-}
-
-void TestFrmMain::labelFonts() {
-    QFETCH(QString, name);
-    QFETCH(bool, bold);
-    QFETCH(bool, italic);
-    QFETCH(bool, underlined);
-
-    const QFont font = control<QLabel>(name)->font();
-    QCOMPARE(font.family(), u"Verdana"_s);
-    QCOMPARE(font.pointSizeF(), 8.25);
-    QCOMPARE(font.bold(), bold);
-    QCOMPARE(font.italic(), italic);
-    QCOMPARE(font.underline(), underlined);
-}
-
 void TestFrmMain::addressBoxTakesAnyLength() {
     const QString address = u"1."_s.repeated(50'000) + u"1"_s;
 
@@ -163,35 +119,102 @@ void TestFrmMain::addressBoxTakesAnyLength() {
     QCOMPARE(txtIP()->text(), address);
 }
 
-void TestFrmMain::layout_data() {
+void TestFrmMain::controls_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("twips");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<Qt::Alignment>("alignment"); // none for controls without one
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QVariantMap>("border"); // the properties that draw it
+    QTest::addColumn<Qt::CursorShape>("pointer");
 
-    QTest::newRow("Label3") << u"Label3"_s << QRect(420, 50, 2535, 255);
-    QTest::newRow("Label1") << u"Label1"_s << QRect(480, 360, 375, 255);
-    QTest::newRow("txtIP") << u"txtIP"_s << QRect(960, 360, 2295, 300);
-    QTest::newRow("cmdGo") << u"cmdGo"_s << QRect(1020, 720, 1335, 255);
-    QTest::newRow("Label2") << u"Label2"_s << QRect(360, 1200, 2655, 255);
-    QTest::newRow("Label4") << u"Label4"_s << QRect(270, 1605, 2820, 255);
-    QTest::newRow("Label5") << u"Label5"_s << QRect(60, 1800, 3255, 255);
-    QTest::newRow("Line3") << u"Line3"_s << QRect(120, 260, 3120, 15);
-    QTest::newRow("Line1") << u"Line1"_s << QRect(120, 1080, 3120, 15);
-    QTest::newRow("Line2") << u"Line2"_s << QRect(120, 1560, 3120, 15);
-    QTest::newRow("window") << u"frmMain"_s << QRect(0, 0, 3375, 2025);
+    QFont verdana(u"Verdana"_s);
+    verdana.setPointSizeF(8.25);
+    QFont link = verdana;
+    link.setUnderline(true);
+    QFont boldLink = link;
+    boldLink.setBold(true);
+    boldLink.setItalic(true);
+    const QColor blue(0, 0, 255);
+    const QPalette labels = QApplication::palette("QLabel");
+    const QPalette lines = QApplication::palette("QFrame");
+    const QPalette box = QApplication::palette("QLineEdit");
+    const QPalette button = QApplication::palette("QPushButton");
+    const QColor windowText = labels.color(QPalette::WindowText);
+    const QColor window = labels.color(QPalette::Window);
+    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
+    const QVariantMap noFrame{{u"frameShape"_s, QVariant::fromValue(QFrame::NoFrame)},
+                              {u"frameShadow"_s, QVariant::fromValue(QFrame::Plain)}};
+    const QVariantMap plainLine{{u"frameShape"_s, QVariant::fromValue(QFrame::HLine)},
+                                {u"frameShadow"_s, QVariant::fromValue(QFrame::Plain)},
+                                {u"lineWidth"_s, 1}};
+
+    // Each separator runs from 120 to 3240 twips; its 15 twips of height are one pixel at the
+    // offscreen platform's 96 dpi.
+    const auto line = [&](const char *name, int top) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QRect(120, top, 3120, 15) << u""_s
+                            << QApplication::font("QFrame") << Qt::Alignment()
+                            << lines.color(QPalette::WindowText) << lines.color(QPalette::Window)
+                            << plainLine << Qt::ArrowCursor;
+    };
+
+    QTest::newRow("Label3") << u"Label3"_s << QRect(420, 50, 2535, 255)
+                            << u"Corvanne Technologies"_s << verdana << centred << windowText
+                            << window << noFrame << Qt::ArrowCursor;
+    line("Line3", 260);
+    QTest::newRow("Label1") << u"Label1"_s << QRect(480, 360, 375, 255) << u"IP :"_s << verdana
+                            << (Qt::AlignLeft | Qt::AlignTop) << windowText << window << noFrame
+                            << Qt::ArrowCursor;
+    QTest::newRow("txtIP") << u"txtIP"_s << QRect(960, 360, 2295, 300) << u""_s
+                           << QApplication::font("QLineEdit") << (Qt::AlignLeft | Qt::AlignVCenter)
+                           << box.color(QPalette::Text) << box.color(QPalette::Base)
+                           << QVariantMap{{u"frame"_s, true}} << Qt::IBeamCursor;
+    QTest::newRow("cmdGo") << u"cmdGo"_s << QRect(1020, 720, 1335, 255) << u"Go"_s
+                           << QApplication::font("QPushButton") << Qt::Alignment()
+                           << button.color(QPalette::ButtonText) << button.color(QPalette::Button)
+                           << QVariantMap{{u"flat"_s, false}} << Qt::ArrowCursor;
+    line("Line1", 1080);
+    QTest::newRow("Label2") << u"Label2"_s << QRect(360, 1200, 2655, 255) << u"(Idle)"_s << verdana
+                            << centred << windowText << window << noFrame << Qt::ArrowCursor;
+    line("Line2", 1560);
+    QTest::newRow("Label4") << u"Label4"_s << QRect(270, 1605, 2820, 255)
+                            << u"http://www.corvanne.example"_s << link << centred << blue << window
+                            << noFrame << Qt::PointingHandCursor;
+    QTest::newRow("Label5") << u"Label5"_s << QRect(60, 1800, 3255, 255)
+                            << u"Click here for Brackenhold Pro"_s << boldLink << centred << blue
+                            << window << noFrame << Qt::PointingHandCursor;
 }
 
-void TestFrmMain::layout() {
+// Each control as the window's design draws it, once the program has started.
+void TestFrmMain::controls() {
     QFETCH(QString, name);
     QFETCH(QRect, twips);
-    const qreal xScale = m_window->logicalDpiX() / 1440.0;
-    const qreal yScale = m_window->logicalDpiY() / 1440.0;
-    const QRect expected(qRound(twips.x() * xScale), qRound(twips.y() * yScale),
-                         qRound(twips.width() * xScale), qRound(twips.height() * yScale));
-
-    const QWidget *widget = name == u"frmMain"_s ? m_window : control<QWidget>(name);
+    QFETCH(QString, caption);
+    QFETCH(QFont, font);
+    QFETCH(Qt::Alignment, alignment);
+    QFETCH(QColor, text);
+    QFETCH(QColor, background);
+    QFETCH(QVariantMap, border);
+    QFETCH(Qt::CursorShape, pointer);
+    const QWidget *widget = control<QWidget>(name);
     QVERIFY(widget);
-    const QRect actual = name == u"frmMain"_s ? m_window->rect() : widget->geometry();
-    QCOMPARE(actual, expected);
+
+    QCOMPARE(widget->geometry(), fromTwips(twips));
+    QCOMPARE(widget->property("text").toString(), caption);
+    // The font asked for: the offscreen platform may lack Verdana.
+    QCOMPARE(widget->font().family(), font.family());
+    QCOMPARE(widget->font().pointSizeF(), font.pointSizeF());
+    QCOMPARE(widget->font().bold(), font.bold());
+    QCOMPARE(widget->font().italic(), font.italic());
+    QCOMPARE(widget->font().underline(), font.underline());
+    QCOMPARE(widget->property("alignment").value<Qt::Alignment>(), alignment);
+    QCOMPARE(widget->palette().color(widget->foregroundRole()), text);
+    QCOMPARE(widget->palette().color(widget->backgroundRole()), background);
+    for (auto [property, value] : border.asKeyValueRange())
+        QCOMPARE(widget->property(qPrintable(property)), value);
+    QCOMPARE(widget->cursor().shape(), pointer);
 }
 
 void TestFrmMain::linkLabels_data() {
@@ -353,6 +376,13 @@ QStringList TestFrmMain::tabCycle() {
         cycle.append(name);
     }
     return {};
+}
+
+QRect TestFrmMain::fromTwips(const QRect &twips) const {
+    const qreal xScale = m_window->logicalDpiX() / 1440.0;
+    const qreal yScale = m_window->logicalDpiY() / 1440.0;
+    return {qRound(twips.x() * xScale), qRound(twips.y() * yScale), qRound(twips.width() * xScale),
+            qRound(twips.height() * yScale)};
 }
 
 // What pressing a control does.
