@@ -299,6 +299,10 @@ void TestPageFetcher::newNavigationAbandonsRunningOne() {
 }
 
 void TestPageFetcher::usesProxyFromEnvironment() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows takes the proxy from its Internet settings; the program's test under Wine sets "
+          "them.");
+#endif
     const QString address = u"http://www.ripe.net/perl/whois?searchtext=1.2.3.4"_s;
     LocalHttpServer proxy;
     QVERIFY(proxy.isListening());

@@ -2,13 +2,16 @@
 
 #include "frmmain.h"
 #include "localhttpserver.h"
+#include "reportfile.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QNetworkProxy>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -48,23 +51,28 @@ private:
     QTimer m_timer;
 };
 
-// A stand-in "notepad" first on PATH that writes down the file it was started on.
+// A stand-in "notepad" first on PATH that writes down the file it was started on. The reports it
+// was started on go with it.
 class FakeEditor {
 public:
     FakeEditor() {
-        const QString script = m_dir.filePath(QStringLiteral("notepad"));
-        QFile file(script);
+        QFile file(m_dir.filePath(QLatin1StringView(Script)));
         if (file.open(QIODevice::WriteOnly)) {
-            file.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + logPath().toLocal8Bit() + "'\n");
+            file.write(ScriptText + logPath().toLocal8Bit() + "\"\n");
             file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
         }
-        qputenv("PATH", m_dir.path().toLocal8Bit() + ':' + qgetenv("PATH"));
+        qputenv("PATH",
+                m_dir.path().toLocal8Bit() + QDir::listSeparator().toLatin1() + qgetenv("PATH"));
+    }
+    ~FakeEditor() {
+        for (const QString &report : starts())
+            QFile::remove(report);
     }
 
     // The files the editor was started on, one per start.
     QStringList starts() const {
         QFile log(logPath());
-        if (!log.open(QIODevice::ReadOnly))
+        if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
             return {};
         return QString::fromLocal8Bit(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
@@ -72,25 +80,68 @@ public:
     void forget() { QFile::remove(logPath()); }
 
 private:
-    QString logPath() const { return m_dir.filePath(QStringLiteral("starts.log")); }
+#ifdef Q_OS_WIN
+    static constexpr char Script[] = "notepad.cmd";
+    static constexpr char ScriptText[] = "@echo %~1>>\"";
+#else
+    static constexpr char Script[] = "notepad";
+    static constexpr char ScriptText[] = "#!/bin/sh\nprintf '%s\\n' \"$1\" >>\"";
+#endif
+
+    QString logPath() const {
+        return QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("starts.log")));
+    }
 
     QTemporaryDir m_dir;
 };
+
+// Where the reports go: a temporary home here; on Windows they go to the root of drive C.
+class ReportFolder {
+public:
+#ifndef Q_OS_WIN
+    ReportFolder() {
+        qputenv("HOME", m_home.path().toLocal8Bit());
+    }
+#endif
+    QString reportPath(const QString &address) const {
+        return quorix::reportPath(address);
+    }
+
+private:
+#ifndef Q_OS_WIN
+    QTemporaryDir m_home;
+#endif
+};
+
+// A report's bytes as the program writes them: UTF-8, or the ANSI code page on Windows.
+inline QByteArray reportBytes(const QByteArray &utf8) {
+#ifdef Q_OS_WIN
+    return QString::fromUtf8(utf8).toLocal8Bit();
+#else
+    return utf8;
+#endif
+}
+
+// Sends the fetcher's requests to a local proxy. Linux takes it from http_proxy, as the desktop
+// hands it over; Windows from its Internet settings, which the tests leave alone.
+inline void useHttpProxy(quint16 port) {
+#ifdef Q_OS_WIN
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port));
+#else
+    qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(port));
+    qunsetenv("no_proxy");
+    qunsetenv("NO_PROXY");
+#endif
+}
 
 // The window as the program starts it, with a local server as its HTTP proxy, a temporary home
 // for the reports and a stand-in editor.
 class WindowUnderTest {
 public:
     WindowUnderTest() {
-        useProxy(proxy.port());
-        qunsetenv("no_proxy");
-        qunsetenv("NO_PROXY");
-        qputenv("HOME", home.path().toLocal8Bit());
+        useHttpProxy(proxy.port()); // after the window's fetcher has taken the system's
         window.Form_Load();
-    }
-
-    void useProxy(quint16 port) {
-        qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(port));
     }
 
     template<typename Control> Control *control(const QString &name) const {
@@ -104,12 +155,10 @@ public:
                status() == QStringLiteral("(Idle)");
     }
 
-    QString reportPath(const QString &address) const {
-        return home.filePath(address + QStringLiteral(".txt"));
-    }
+    QString reportPath(const QString &address) const { return reports.reportPath(address); }
 
     quorix::test::LocalHttpServer proxy;
-    QTemporaryDir home;
+    ReportFolder reports;
     FakeEditor editor;
     quorix::frmMain window;
 };

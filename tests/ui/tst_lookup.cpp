@@ -28,17 +28,17 @@ QByteArray testPage(const char *name) {
 
 const QByteArray RipePage = testPage("ripe.html");
 
-const QByteArray RipeReport = "inetnum:      193.0.0.0 - 193.0.7.255\r\n"
-                              "netname:      RIPE-NCC\r\n"
-                              "descr:        Z&uuml;rich &amp; Z\xc3\xbcrich\r\n"
-                              "\r\n\r\n"
-                              "inetnum:      193.0.0.0 - 193.0.0.255\r\n"
-                              "source:       RIPE\r\n";
+const QByteArray RipeReport = reportBytes("inetnum:      193.0.0.0 - 193.0.7.255\r\n"
+                                          "netname:      RIPE-NCC\r\n"
+                                          "descr:        Z&uuml;rich &amp; Z\xc3\xbcrich\r\n"
+                                          "\r\n\r\n"
+                                          "inetnum:      193.0.0.0 - 193.0.0.255\r\n"
+                                          "source:       RIPE\r\n");
 
 const QByteArray ApnicPage = testPage("apnic-latin1.html");
 
-const QByteArray ApnicReport = "INETNUM:     202.1.1.0 - 202.1.1.255\r\n"
-                               "descr:        Caf\xc3\xa9 Networks\r\n";
+const QByteArray ApnicReport = reportBytes("INETNUM:     202.1.1.0 - 202.1.1.255\r\n"
+                                           "descr:        Caf\xc3\xa9 Networks\r\n");
 
 const QByteArray ArinPage = testPage("arin.html");
 
@@ -153,8 +153,10 @@ void TestLookup::failedLookupLeavesTheWindowReady_data() {
     QTest::newRow("broken compressed page")
         << u"193.0.0.1"_s << u"broken gzip"_s << u"WebBrowser1_DownloadComplete 40"_s
         << u"The page from www.ripe.net could not be unpacked."_s;
+#ifndef Q_OS_WIN // the root of drive C is always there
     QTest::newRow("unwritable report folder")
         << u"193.0.0.1"_s << u"no report folder"_s << u"doParse 160"_s << u"193.0.0.1.txt"_s;
+#endif
     QTest::newRow("no registry")
         << u"10.0.0.1"_s << u""_s << u"cmdGo_Click 430"_s
         << u"No regional Internet registry is known for the address 10.0.0.1"_s;
@@ -171,7 +173,7 @@ void TestLookup::failedLookupLeavesTheWindowReady() {
     if (trouble == u"server error"_s)
         m_test->proxy.respond("www.ripe.net", LocalHttpServer::error(500, "Internal Server Error"));
     else if (trouble == u"refused"_s)
-        m_test->useProxy(LocalHttpServer::unusedPort());
+        useHttpProxy(LocalHttpServer::unusedPort());
     else if (trouble == u"silent server"_s)
         m_test->proxy.respond("www.ripe.net",
                               LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Silent));
@@ -207,7 +209,7 @@ void TestLookup::failedLookupLeavesTheWindowReady() {
 
     // The next lookup, with the trouble gone, goes through.
     qputenv("HOME", homeFolder);
-    m_test->useProxy(m_test->proxy.port());
+    useHttpProxy(m_test->proxy.port());
     m_test->proxy.respond("www.ripe.net", LocalHttpServer::page(RipePage));
     lookUp(u"193.0.0.1"_s);
     QTRY_COMPARE(m_test->editor.starts(), QStringList{reportPath(u"193.0.0.1"_s)});

@@ -62,12 +62,11 @@ private:
 
 } // namespace
 
-// The controls a lookup drives, the stand-in control wired as the window wires its own, a home
+// The controls a lookup drives, the stand-in control wired as the window wires its own, a folder
 // for the reports and a stand-in editor.
 class FlowUnderTest {
 public:
     FlowUnderTest() {
-        qputenv("HOME", home.path().toLocal8Bit());
         QObject::connect(&browser, &BrowserControl::DownloadComplete, &window,
                          [this] { flow.WebBrowser1_DownloadComplete(); });
     }
@@ -95,7 +94,7 @@ public:
             browser.complete(browser.navigations.last(), Page);
     }
 
-    QTemporaryDir home;
+    ReportFolder reports;
     FakeEditor editor;
     QWidget window;
     QLineEdit txtIP{&window};
@@ -145,7 +144,7 @@ void TestLookupFlow::lookupFromGoToEditor() {
     m_test->browser.complete(RipeQuery, Page);
 
     QCOMPARE(status.texts(), (QStringList{u"(Connecting)"_s, u"(Parsing Info)"_s, u"(Idle)"_s}));
-    QTRY_COMPARE(m_test->editor.starts(), QStringList{m_test->home.filePath(u"193.0.0.1.txt"_s)});
+    QTRY_COMPARE(m_test->editor.starts(), QStringList{m_test->reports.reportPath(u"193.0.0.1"_s)});
     QCOMPARE(m_test->lastReport(), RipeReport);
     QVERIFY(m_test->isReady());
     QVERIFY(m_test->reporter.reports.isEmpty());
@@ -171,7 +170,7 @@ void TestLookupFlow::ignoredCompletions() {
     QCOMPARE(m_test->Label2.text(), u"(Connecting)"_s);
     QVERIFY(m_test->isBusy());
     QVERIFY(m_test->editor.starts().isEmpty());
-    QVERIFY(m_test->home.isValid() && QDir(m_test->home.path()).isEmpty());
+    QVERIFY(!QFile::exists(m_test->reports.reportPath(u"193.0.0.1"_s)));
     QVERIFY(m_test->reporter.reports.isEmpty());
 }
 
@@ -227,8 +226,10 @@ void TestLookupFlow::failuresAreReportedWithTheirStep_data() {
         << Member::LocationURL << u"WebBrowser1_DownloadComplete"_s << 20 << broken;
     QTest::newRow("page markup") << Member::innerhtml << u"WebBrowser1_DownloadComplete"_s << 40
                                  << broken;
+#ifndef Q_OS_WIN // Windows always has a program for text files
     QTest::newRow("no text editor")
         << Member::None << u"doParse"_s << 290 << u"No text editor could be started"_s;
+#endif
 }
 
 void TestLookupFlow::failuresAreReportedWithTheirStep() {
