@@ -73,7 +73,7 @@ PageDecoder::PageDecoder(QByteArray body, const QByteArray &contentTypeHeader)
 
 bool PageDecoder::decodeSlice() {
     const qsizetype end = sliceEnd(m_body, m_decoded, m_decoded + SliceBytes, m_kind);
-    m_text += m_decoder.decode(QByteArrayView(m_body).sliced(m_decoded, end - m_decoded));
+    m_decoder.appendTo(m_text, QByteArrayView(m_body).sliced(m_decoded, end - m_decoded));
     m_decoded = end;
     if (m_utf8Guessed && m_decoder.hasError()) {
         m_utf8Guessed = false;
@@ -93,7 +93,9 @@ void PageDecoder::restart(const Encoding &encoding, qsizetype start) {
     m_decoder = TextDecoder(encoding);
     m_decoded = start;
     m_text.clear();
-    m_text.reserve(m_body.size()); // no encoding makes more characters than bytes
+    // No encoding makes more characters than bytes, but a decoder may ask for room for twice a
+    // slice's bytes.
+    m_text.reserve(m_body.size() + SliceBytes);
 }
 
 QString decodePage(const QByteArray &body, const QByteArray &contentTypeHeader) {

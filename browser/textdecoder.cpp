@@ -6,6 +6,17 @@
 
 namespace quorix {
 
+namespace {
+
+void appendDecoded(QString &text, QStringDecoder &decoder, QByteArrayView slice) {
+    const qsizetype start = text.size();
+    text.resize(start + decoder.requiredSpace(slice.size()));
+    const QChar *end = decoder.appendToBuffer(text.data() + start, slice);
+    text.truncate(end - text.constData());
+}
+
+} // namespace
+
 #ifdef Q_OS_WIN
 
 TextDecoder::TextDecoder(const Encoding &encoding) {
@@ -39,8 +50,8 @@ bool TextDecoder::isValid() const {
     return m_decoder.isValid();
 }
 
-QString TextDecoder::decode(QByteArrayView slice) {
-    return m_decoder.decode(slice);
+void TextDecoder::appendTo(QString &text, QByteArrayView slice) {
+    appendDecoded(text, m_decoder, slice);
 }
 
 #endif

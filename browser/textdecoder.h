@@ -19,7 +19,8 @@ public:
     // Whether a byte sequence that the encoding does not have was replaced; known for the UTF
     // encodings.
     bool hasError() const { return m_decoder.hasError(); }
-    QString decode(QByteArrayView slice);
+    // Appends the slice's text, writing it straight into the text's spare room.
+    void appendTo(QString &text, QByteArrayView slice);
 
 private:
     QStringDecoder m_decoder;
