@@ -30,15 +30,17 @@ bool TextDecoder::isValid() const {
     return m_codePage != 0 || m_decoder.isValid();
 }
 
-QString TextDecoder::decode(QByteArrayView slice) {
-    if (m_codePage == 0)
-        return m_decoder.decode(slice);
+void TextDecoder::appendTo(QString &text, QByteArrayView slice) {
+    if (m_codePage == 0) {
+        appendDecoded(text, m_decoder, slice);
+        return;
+    }
+    const qsizetype start = text.size();
     const int size = int(slice.size());
-    const int length = MultiByteToWideChar(m_codePage, 0, slice.data(), size, nullptr, 0);
-    QString text(length, Qt::Uninitialized);
-    MultiByteToWideChar(m_codePage, 0, slice.data(), size, reinterpret_cast<wchar_t *>(text.data()),
-                        length);
-    return text;
+    // No code page makes more UTF-16 units than bytes.
+    text.resize(start + size);
+    auto *out = reinterpret_cast<wchar_t *>(text.data() + start);
+    text.truncate(start + MultiByteToWideChar(m_codePage, 0, slice.data(), size, out, size));
 }
 
 #else

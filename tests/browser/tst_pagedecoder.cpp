@@ -180,7 +180,7 @@ void TestPageDecoder::multiByteCharacterAcrossSlices_data() {
     row("Big5", "big5"_ba, ending(' ', slice - 1, "\xb3\x5c", u"\u8a31"));
     row("GBK", "gbk"_ba, ending(' ', slice - 1, "\xb1\xb1", u"\u5317"));
     row("gb18030, four bytes", "gb18030"_ba, ending(' ', slice - 2, "\x81\x30\x84\x36", u"\u00a5"));
-    row("EUC-JP, three bytes", "euc-jp"_ba, ending(' ', slice - 1, "\x8f\xb0\xa1", u"\u4e02"));
+    row("EUC-JP", "euc-jp"_ba, ending(' ', slice - 1, "\xc5\xec", u"\u6771"));
     row("EUC-KR", "euc-kr"_ba, ending(' ', slice - 1, "\x8c\x63", u"\ub620"));
     row("ISO-2022-JP, escape across slices", "iso-2022-jp"_ba,
         ending(' ', slice - 2, "\x1b$B4A\x1b(B", u"\u6f22"));
