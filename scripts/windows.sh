@@ -43,4 +43,5 @@ mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "../$name.zip")
 shots=build/windows/screenshots
 tests/windows/e2e.sh "$unpacked/$name" build/release/tests/support/quorix_test_server "$shots"
+tests/windows/msi.sh "$msi" "$stage/$name" build/release/tests/support/quorix_test_server "$shots"
 echo "Screenshots of the Windows program under Wine: $shots"
