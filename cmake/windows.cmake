@@ -33,3 +33,8 @@ list(PREPEND QUORIX_WINDOWS_DLL_DIRS ${qt_bin})
 list(REMOVE_DUPLICATES QUORIX_WINDOWS_DLL_DIRS)
 list(TRANSFORM QUORIX_WINDOWS_DLL_DIRS PREPEND "Z:")
 string(REPLACE ";" "\\;" QUORIX_WINEPATH "${QUORIX_WINDOWS_DLL_DIRS}")
+
+# The installer's source. wixl takes only paths relative to the source's own folder.
+cmake_path(RELATIVE_PATH QUORIX_ICON BASE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+           OUTPUT_VARIABLE QUORIX_MSI_ICON)
+configure_file(cmake/quorix.wxs.in quorix.wxs @ONLY)

@@ -1,11 +1,17 @@
 // A registry stand-in for tests of a whole program from outside, such as the Windows program
 // under Wine: it serves canned pages on 127.0.0.1 and answers as an HTTP proxy.
 //
-//   quorix_test_server TARGET_PART=PAGE_FILE | TARGET_PART=STATUS ...
+//   quorix_test_server TARGET_PART=ANSWER ...
 //
-// Each argument answers requests whose target contains TARGET_PART, with the UTF-8 page in
-// PAGE_FILE or with an error of the three-digit STATUS. Prints the server's address, then serves
-// until it is ended.
+// Each argument answers requests whose target contains TARGET_PART (the first that matches
+// wins) with ANSWER, one of:
+//   STATUS                 an error of the three-digit STATUS
+//   FILE                   the page in FILE, declared as UTF-8
+//   FILE;charset=NAME      the page in FILE, declared as being in the charset NAME
+//   deflate:FILE[;...]     the page packed, with Content-Encoding: deflate
+//   redirect:URL           a redirect (302) to URL
+//   endless                a page that never ends, in chunks
+// Prints the server's address, then serves until it is ended.
 #include "localhttpserver.h"
 
 #include <QCoreApplication>
@@ -17,15 +23,36 @@ using quorix::test::LocalHttpServer;
 
 namespace {
 
-LocalHttpServer::Response responseFrom(const QString &source) {
-    bool isStatus = false;
-    const int status = source.toInt(&isStatus);
-    if (isStatus && source.size() == 3)
-        return LocalHttpServer::error(status, "Error"_ba);
-    QFile page(source);
+LocalHttpServer::Response pageFrom(QString file, bool deflate) {
+    QByteArray charset = "utf-8"_ba;
+    if (const qsizetype at = file.indexOf(u";charset="_s); at >= 0) {
+        charset = file.sliced(at + 9).toLatin1();
+        file.truncate(at);
+    }
+    QFile page(file);
     if (!page.open(QIODevice::ReadOnly))
-        qFatal("%s: %s", qPrintable(source), qPrintable(page.errorString()));
-    return LocalHttpServer::page(page.readAll(), "text/html; charset=utf-8"_ba);
+        qFatal("%s: %s", qPrintable(file), qPrintable(page.errorString()));
+    const QByteArray body = page.readAll();
+    LocalHttpServer::Response response = LocalHttpServer::page(
+        deflate ? qCompress(body).sliced(4) : body, // zlib data, without Qt's length in front
+        "text/html; charset="_ba + charset);
+    if (deflate)
+        response.headers.append({"Content-Encoding"_ba, "deflate"_ba});
+    return response;
+}
+
+LocalHttpServer::Response responseFrom(const QString &answer) {
+    if (answer == "endless"_L1)
+        return LocalHttpServer::endless({{"Transfer-Encoding"_ba, "chunked"_ba}});
+    if (answer.startsWith("redirect:"_L1))
+        return LocalHttpServer::redirect(answer.sliced(9).toUtf8());
+    if (answer.startsWith("deflate:"_L1))
+        return pageFrom(answer.sliced(8), true);
+    bool isStatus = false;
+    const int status = answer.toInt(&isStatus);
+    if (isStatus && answer.size() == 3)
+        return LocalHttpServer::error(status, "Error"_ba);
+    return pageFrom(answer, false);
 }
 
 } // namespace
@@ -38,7 +65,7 @@ int main(int argc, char *argv[]) {
     for (const QString &route : app.arguments().mid(1)) {
         const qsizetype equals = route.indexOf(u'=');
         if (equals <= 0)
-            qFatal("Not TARGET_PART=PAGE_FILE or TARGET_PART=STATUS: %s", qPrintable(route));
+            qFatal("Not TARGET_PART=ANSWER: %s", qPrintable(route));
         server.respond(route.left(equals).toUtf8(), responseFrom(route.mid(equals + 1)));
     }
     QTextStream(stdout) << server.url() << Qt::endl;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Tests the Windows program whole, under Wine on a virtual display: it starts and shows its
-# window, a lookup through a local registry stand-in (the proxy of the prefix's Internet
-# settings) writes c:\<address>.txt in the ANSI code page and opens it in notepad, and a server
-# error gives the failure report and leaves the window ready for the next lookup.
+# Tests the Windows program whole, under Wine on a virtual display. It starts and shows its
+# window. Lookups through a local registry stand-in (the proxy of the prefix's Internet settings)
+# write c:\<address>.txt in the ANSI code page and open it in notepad: of each registry, through
+# a redirect, of a packed page, of pages in legacy charsets and of an address with a blank. A
+# server error and a page over the size limit give the failure report and leave the window ready
+# for the next lookup; the program's peak memory is printed around them.
 #
 #   tests/windows/e2e.sh PROGRAM_FOLDER TEST_SERVER SCREENSHOT_FOLDER
 set -euo pipefail
@@ -10,130 +12,77 @@ program=$(realpath "$1")
 test_server=$(realpath "$2")
 mkdir -p "$3"
 shots=$(realpath "$3")
-here=$(realpath "$(dirname "$0")")
+source "$(dirname "$0")/session.sh"
+pages=$here/../pages
 
-work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINELOADER=/usr/lib/wine/wine64
-wine=(/usr/lib/wine/wine64)
-pids=()
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  stop_virtual_display
-  ((${#pids[@]})) && kill "${pids[@]}" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
+start_session
+# One page in two legacy charsets; all its letters exist in windows-1252, so the report shows
+# whether the page was decoded.
+for charset in iso-8859-15 macintosh; do
+  iconv -f UTF-8 -t "$charset" "$here/ripe-legacy.html" >"$work/ripe-$charset.html"
+done
+start_test_server "$test_server" \
+  "193.0.0.1=$here/ripe-193.0.0.1.html" \
+  "128.0.0.1=$pages/arin.html" \
+  "202.1.1.1=$pages/apnic-latin1.html;charset=iso-8859-1" \
+  "%2061.1.1.1=$pages/apnic-latin1.html;charset=iso-8859-1" \
+  "193.0.0.3=redirect:/whois/moved" "/whois/moved=$here/ripe-193.0.0.1.html" \
+  "193.0.0.4=deflate:$here/ripe-193.0.0.1.html" \
+  "193.0.0.5=$work/ripe-iso-8859-15.html;charset=iso-8859-15" \
+  "193.0.0.6=$work/ripe-macintosh.html;charset=macintosh" \
+  "193.0.0.2=500" \
+  "193.0.0.7=endless"
 
-passed=0
-failed=0
-check() { # description, then the test command
-  local what=$1
-  shift
-  if "$@"; then
-    echo "PASS: $what"
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $what"
-    failed=$((failed + 1))
-  fi
-}
-
-# Waits up to $1 seconds for a command to succeed.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
-
-# The display comes first: Wine's desktop process starts with the prefix and keeps its display.
-source "$here/../../scripts/virtual-display.sh"
-start_virtual_display
-trap cleanup EXIT
-
-# A fresh prefix, without the offer to install Mono and Gecko, which nothing here needs.
-WINEDLLOVERRIDES="mscoree,mshtml=" "${wine[@]}" wineboot -i >"$work/wineboot.log" 2>&1
-wineserver -w
-
-# The registry stand-in. Its pages are UTF-8; the report must hold them in windows-1252.
-"$test_server" "193.0.0.1=$here/ripe-193.0.0.1.html" "193.0.0.2=500" >"$work/server.out" &
-pids+=($!)
-wait_for 10 grep -q '^http://' "$work/server.out"
-proxy=$(sed 's|^http://||' "$work/server.out")
-
-# Qt on Windows takes its proxy from WinHTTP's view of the Internet settings.
-le32() { printf '%02x%02x%02x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
-settings=$(le32 0x46)$(le32 1)$(le32 3)$(le32 ${#proxy})$(printf %s "$proxy" | od -An -tx1 | tr -d ' \n')
-settings+=$(le32 0)$(le32 0)$(printf '0%.0s' {1..64})
-"${wine[@]}" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections' \
-  /v DefaultConnectionSettings /t REG_BINARY /d "$settings" /f >"$work/reg.log" 2>&1
-
-# The first window whose title matches, if any.
-window_id() {
-  local ids
-  ids=$(xdotool search --name "$1" 2>/dev/null) && echo "${ids%%$'\n'*}"
-}
-window_shows() { window_id "$1" >/dev/null; }
-shoot() { import -window root "$shots/$1.png"; }
-
-# Wine's server keeps a program's output open after it ends: write it to files, not a pipe.
-started=$(date +%s.%N)
-"${wine[@]}" "$program/quorix.exe" >"$work/quorix.out" 2>"$work/quorix.err" &
-disown # ended with the prefix's server, not by a signal that the shell would announce
-if ! wait_for 60 window_shows '^ Quorix $'; then
-  echo "FAIL: the window shows"
-  cat "$work/quorix.err"
-  exit 1
-fi
-shown=$(date +%s.%N)
-check "the window shows" true
-printf 'window shown %.1f s after the start\n' "$(echo "$shown - $started" | bc)"
-sleep 1
+start_quorix "$program/quorix.exe"
 shoot window
-window=$(window_id '^ Quorix $')
 
-# Like a user: brings the window to the front, clicks into the address box (its place in the
-# window), types the address and presses Enter.
-look_up() {
-  xdotool windowactivate --sync "$window"
-  xdotool mousemove --window "$window" 130 34 click --repeat 3 1
-  xdotool key ctrl+a BackSpace
-  xdotool type "$1"
-  xdotool key Return
+# What a lookup covers | the address typed | its record, in reports/. The Greek letter of the
+# RIPE page has no place in windows-1252.
+while IFS='|' read -r -u 3 what address record; do
+  look_up "$address"
+  check_report "$what" "$address" "$here/reports/$record.txt"
+done 3<<'EOF'
+RIPE, a UTF-8 page|193.0.0.1|ripe
+ARIN|128.0.0.1|arin
+APNIC, a Latin-1 page|202.1.1.1|apnic
+a blank in front of the address| 61.1.1.1|apnic
+a redirect|193.0.0.3|ripe
+a deflated page|193.0.0.4|ripe
+an ISO-8859-15 page|193.0.0.5|legacy
+a macintosh page|193.0.0.6|legacy
+EOF
+
+# The failure report, as a user copies it out of its box.
+failure_report() {
+  xdotool windowactivate --sync "$(window_id '^Quorix$')" key ctrl+c
+  sleep 0.5
+  xclip -o -selection clipboard
 }
-report=$WINEPREFIX/drive_c/193.0.0.1.txt
-expected() {
-  printf 'inetnum:      193.0.0.0 - 193.0.7.255\r\n'
-  printf 'descr:        Z\xfcrich, ? Networks\r\n'
-  printf '\r\n\r\n'
-  printf 'inetnum:      193.0.0.0 - 193.0.0.255\r\n'
-  printf 'source:       RIPE\r\n'
-}
+quorix=$(pgrep -f 'quorix\.exe' | head -1)
+peak_memory() { awk '/^VmHWM/ { printf "peak memory of quorix.exe: %.0f MiB\n", $2 / 1024 }' "/proc/$quorix/status"; }
+peak_memory
 
-look_up 193.0.0.1
-check "the report is written to c:\\193.0.0.1.txt" wait_for 30 test -s "$report"
-check "the report holds the record in windows-1252" cmp "$report" <(expected)
-check "notepad opens the report" wait_for 30 window_shows '193\.0\.0\.1'
-sleep 1
-shoot notepad
-notepad=$(window_id '193\.0\.0\.1')
-[ -n "$notepad" ] && xdotool windowclose "$notepad" 2>/dev/null || true
-
-look_up 193.0.0.2
-check "a server error gives the failure report" wait_for 30 window_shows '^Quorix$'
-sleep 1
-shoot failure
-xdotool windowactivate --sync "$(window_id '^Quorix$')" key Return
-check "the failure report closes" wait_for 10 bash -c "! xdotool search --name '^Quorix\$' >/dev/null"
+# What a lookup covers | the address typed | the failure's description
+while IFS='|' read -r -u 3 what address description; do
+  look_up "$address"
+  check "$what: gives the failure report" wait_for 60 window_shows '^Quorix$'
+  sleep 1
+  shoot "failure-$address"
+  check "$what: the report says so" grep -qF "Error Description : $description" <(failure_report)
+  xdotool windowactivate --sync "$(window_id '^Quorix$')" key Return
+  check "$what: the failure report closes" \
+    wait_for 10 bash -c "! xdotool search --name '^Quorix\$' >/dev/null"
+  peak_memory
+done 3<<'EOF'
+a server error|193.0.0.2|The server www.ripe.net answered 500 Error
+a page over 32 MiB|193.0.0.7|The page from www.ripe.net is larger than 32 MiB.
+EOF
 
 sleep 1
 shoot ready
-rm -f "$report"
+rm -f "$(report_of 193.0.0.1)"
 look_up 193.0.0.1
-check "after the failure the window looks up again" wait_for 30 test -s "$report"
+check "after the failures the window looks up again" wait_for 30 test -s "$(report_of 193.0.0.1)"
 shoot again
 
-echo "$passed passed, $failed failed"
-((failed == 0))
+summary
