@@ -1,10 +1,11 @@
-// Measures one whole lookup of a large page in the real window, as the user starts it: the
-// peak memory (VmHWM) above the idle program, and the longest stretches in which the window
-// handled no events. A second process serves the page as the HTTP proxy, so its memory does
-// not count.
+// Measures whole lookups in the real window, as the user starts them. First one lookup of a
+// large page, watched: the peak memory (VmHWM) above the idle program, and the longest
+// stretches in which the window handled no events. Then, unwatched, lookups of a small page and
+// of the large page taking turns, each timed from Go to the editor's start. A second process
+// serves the pages as the HTTP proxy, so its memory does not count.
 //
-//   bench_lookup limit       a RIPE page of exactly the page-size limit
-//   bench_lookup benchmark   the ~8 MB benchmark page
+//   bench_lookup limit [rounds]       a RIPE page of exactly the page-size limit
+//   bench_lookup benchmark [rounds]   the ~8 MB benchmark page
 #include "frmmain.h"
 #include "largeripepage.h"
 #include "localhttpserver.h"
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <malloc.h>
 
@@ -49,8 +51,9 @@ double threadCpuMs() {
 }
 
 // Looked up first, with a small page, so that what the first fetch sets up for good is not
-// counted as the large page's.
-const QByteArray WarmUpAddress = "62.1.1.1"_ba;
+// counted as the large page's; then timed next to the large page.
+const QByteArray SmallPageAddress = "62.1.1.1"_ba;
+const QString LargePageAddress = u"193.0.0.1"_s;
 
 int serve(const QString &pageFile) {
     QFile file(pageFile);
@@ -59,7 +62,7 @@ int serve(const QString &pageFile) {
     test::LocalHttpServer server;
     server.setDefaultResponse(
         test::LocalHttpServer::page(file.readAll(), "text/html; charset=utf-8"_ba));
-    server.respond("searchtext=" + WarmUpAddress,
+    server.respond("searchtext=" + SmallPageAddress,
                    test::LocalHttpServer::page("<pre><b><u>inetnum</u></b>: 62.1.1.0\n</pre>"
                                                "Bold: Object type."_ba));
     std::printf("%d\n", server.port());
@@ -74,6 +77,25 @@ struct Gap {
     QString status;
 };
 
+double realtimeMs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+QString millisecondsList(const QList<double> &values) {
+    QStringList texts;
+    for (const double value : values)
+        texts.append(QString::number(value, 'f', 0));
+    return texts.join(u' ');
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -82,9 +104,11 @@ int main(int argc, char *argv[]) {
         QCoreApplication app(argc, argv);
         return serve(QString::fromLocal8Bit(argv[2]));
     }
-    const bool atLimit = argc == 2 && qstrcmp(argv[1], "limit") == 0;
-    if (!atLimit && !(argc == 2 && qstrcmp(argv[1], "benchmark") == 0)) {
-        std::fprintf(stderr, "usage: bench_lookup limit|benchmark\n");
+    const bool atLimit = argc >= 2 && qstrcmp(argv[1], "limit") == 0;
+    const int rounds = argc == 3 ? std::atoi(argv[2]) : 5;
+    if ((!atLimit && !(argc >= 2 && qstrcmp(argv[1], "benchmark") == 0)) || argc > 3 ||
+        rounds < 1) {
+        std::fprintf(stderr, "usage: bench_lookup limit|benchmark [rounds]\n");
         return 2;
     }
 
@@ -108,12 +132,12 @@ int main(int argc, char *argv[]) {
         return 1;
     const QByteArray port = server.readLine().trimmed();
 
-    // The editor only writes down that it was started.
+    // The editor only writes down when it was started, in ms since the epoch.
     const QString editorLog = work.filePath(u"editor.log"_s);
     QFile editor(work.filePath(u"notepad"_s));
     if (!editor.open(QIODevice::WriteOnly))
         return 1;
-    editor.write("#!/bin/sh\necho \"$1\" >> '" + editorLog.toLocal8Bit() + "'\n");
+    editor.write("#!/bin/sh\necho $(date +%s%N) >> '" + editorLog.toLocal8Bit() + "'\n");
     editor.setPermissions(editor.permissions() | QFileDevice::ExeOwner);
     editor.close();
     qputenv("PATH", work.path().toLocal8Bit() + ':' + qgetenv("PATH"));
@@ -125,11 +149,11 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     frmMain window;
     window.Form_Load();
+    // Waits in the event loop, without spinning, so the profile of a run shows the lookups.
     const auto settle = [] {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 500)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QEventLoop pause;
+        QTimer::singleShot(500, &pause, &QEventLoop::quit);
+        pause.exec();
     };
     settle();
     const qint64 coldKiB = statusKiB("VmRSS:");
@@ -137,7 +161,8 @@ int main(int argc, char *argv[]) {
     // Not QApplication::quit(), which would close the window.
     QEventLoop lookupDone;
     QString failure;
-    int editorStarts = 0;
+    qsizetype editorStarts = 0;
+    double editorStartMs = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
@@ -145,19 +170,28 @@ int main(int argc, char *argv[]) {
             box->done(0);
         }
         QFile log(editorLog);
-        if ((log.open(QIODevice::ReadOnly) && log.readAll().count('\n') == editorStarts) ||
-            !failure.isEmpty())
+        if (log.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> starts = log.readAll().trimmed().split('\n');
+            if (starts.size() == editorStarts) {
+                editorStartMs = starts.last().toDouble() / 1e6;
+                lookupDone.quit();
+            }
+        }
+        if (!failure.isEmpty())
             lookupDone.quit();
     });
     watch.start(5);
+    // From the press of Go to the editor's start, in ms.
     const auto lookUp = [&](const QString &address) {
         ++editorStarts;
         window.findChild<QLineEdit *>(u"txtIP"_s)->setText(address);
+        const double pressedMs = realtimeMs();
         window.findChild<QPushButton *>(u"cmdGo"_s)->click();
         lookupDone.exec();
+        return editorStartMs - pressedMs;
     };
 
-    lookUp(QString::fromLatin1(WarmUpAddress));
+    lookUp(QString::fromLatin1(SmallPageAddress));
     settle();
     const qint64 idleKiB = statusKiB("VmRSS:");
     QFile clearRefs(u"/proc/self/clear_refs"_s);
@@ -182,10 +216,18 @@ int main(int argc, char *argv[]) {
     });
     wall.start();
     beat.start(1);
-    lookUp(u"193.0.0.1"_s);
+    const double watchedMs = lookUp(LargePageAddress);
     beat.stop();
-    const double lookupMs = wall.nsecsElapsed() / 1e6;
     const qint64 peakKiB = statusKiB("VmHWM:");
+
+    QList<double> smallMs;
+    QList<double> largeMs;
+    for (int round = 0; round < rounds && failure.isEmpty(); ++round) {
+        settle();
+        smallMs.append(lookUp(QString::fromLatin1(SmallPageAddress)));
+        settle();
+        largeMs.append(lookUp(LargePageAddress));
+    }
     server.kill();
     server.waitForFinished();
 
@@ -195,10 +237,16 @@ int main(int argc, char *argv[]) {
     }
     std::sort(gaps.begin(), gaps.end(),
               [](const Gap &a, const Gap &b) { return a.cpuMs > b.cpuMs; });
-    std::printf("page: %lld bytes (%.1f MiB), report %lld bytes\n",
-                static_cast<long long>(pageBytes), pageBytes / 1048576.0,
-                static_cast<long long>(QFileInfo(work.filePath(u"193.0.0.1.txt"_s)).size()));
-    std::printf("whole lookup: %.0f ms\n", lookupMs);
+    std::printf(
+        "page: %lld bytes (%.1f MiB), report %lld bytes\n", static_cast<long long>(pageBytes),
+        pageBytes / 1048576.0,
+        static_cast<long long>(QFileInfo(work.filePath(LargePageAddress + u".txt"_s)).size()));
+    std::printf("whole lookup, Go to editor start, median of %d (each):\n", rounds);
+    std::printf("  small page %.0f ms (%s)\n", median(smallMs),
+                qPrintable(millisecondsList(smallMs)));
+    std::printf("  large page %.0f ms (%s), %+.0f ms\n", median(largeMs),
+                qPrintable(millisecondsList(largeMs)), median(largeMs) - median(smallMs));
+    std::printf("  large page, watched for memory and events: %.0f ms\n", watchedMs);
     const auto above = [&](const char *what, qint64 baseKiB) {
         const double bytes = (peakKiB - baseKiB) * 1024.0;
         std::printf("  above the %s: %.1f MiB = %.2f x page\n", what, bytes / 1048576.0,
