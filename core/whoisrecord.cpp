@@ -90,10 +90,10 @@ void writeReport(QStringView record, const QString &path, ReportOutput &output, 
                  const Yield &yield) {
     op.at(160);
     output.create(path);
-    Pacer pacer(yield, DefaultYieldInterval, 1); // a line of a record can be megabytes long
+    Pacer pacer(yield);
     qsizetype index = 0;
     for (const QStringView line : record.tokenize(u"\r\n")) {
-        pacer.tick();
+        pacer.tick(line.size());
         op.at(180);
         const qsizetype i = index++;
         if (startsWith(line, u"#") || !line.contains(u':'))
