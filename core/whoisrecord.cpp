@@ -53,6 +53,21 @@ QStringView cutArinRecord(QStringView text) {
     return text;
 }
 
+// A line of a record can be megabytes long. It goes out in pieces, so that the output needs no
+// more room than a piece takes and the window can be served between them.
+void writeInPieces(QStringView line, ReportOutput &output, Pacer &pacer) {
+    constexpr qsizetype PieceCharacters = 64 * 1024;
+    while (line.size() > PieceCharacters) {
+        qsizetype size = PieceCharacters;
+        if (line[size - 1].isHighSurrogate())
+            --size; // a pair is one character, encoded whole
+        output.write(line.first(size));
+        pacer.tick(size);
+        line = line.sliced(size);
+    }
+    output.write(line);
+}
+
 } // namespace
 
 QString evenLineBreaks(const QString &text) {
@@ -100,10 +115,11 @@ void writeReport(QStringView record, const QString &path, ReportOutput &output, 
             continue;
         if (i != 0 && indexOfIgnoringCase(line, u"inetnum:") >= 0) {
             op.at(200);
-            output.writeLine(u"\r\n"); // with its own line end: two empty lines
+            output.write(u"\r\n\r\n"); // two empty lines
         }
         op.at(220);
-        output.writeLine(line);
+        writeInPieces(line, output, pacer);
+        output.write(u"\r\n");
     }
     op.at(250);
     output.close();
