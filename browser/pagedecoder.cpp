@@ -72,7 +72,13 @@ PageDecoder::PageDecoder(QByteArray body, const QByteArray &contentTypeHeader)
 
 bool PageDecoder::decodeSlice() {
     const qsizetype size = std::min(SliceBytes, m_body.size() - m_decoded);
-    m_text += m_decoder.decode(QByteArrayView(m_body).sliced(m_decoded, size));
+    // Straight into the text's room: a decoded copy of the slice would be a block of megabytes
+    // of its own, mapped afresh, copied over and handed back.
+    const qsizetype length = m_text.size();
+    m_text.resize(length + m_decoder.requiredSpace(size));
+    const QChar *end = m_decoder.appendToBuffer(m_text.data() + length,
+                                                QByteArrayView(m_body).sliced(m_decoded, size));
+    m_text.truncate(end - m_text.constData());
     m_decoded += size;
     if (m_utf8Guessed && m_decoder.hasError()) {
         m_utf8Guessed = false;
@@ -91,7 +97,9 @@ void PageDecoder::restart(QStringDecoder decoder) {
     m_decoder = std::move(decoder);
     m_decoded = 0;
     m_text.clear();
-    m_text.reserve(m_body.size()); // no encoding makes more characters than bytes
+    // No encoding makes more characters than bytes, but a decoder asks for room for up to two
+    // per byte of the slice it decodes.
+    m_text.reserve(m_body.size() + m_decoder.requiredSpace(std::min(SliceBytes, m_body.size())));
 }
 
 QString decodePage(const QByteArray &body, const QByteArray &contentTypeHeader) {
