@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <malloc.h>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 using namespace quorix;
@@ -76,6 +77,20 @@ struct Gap {
     double cpuMs; // of the window's thread; a pause (Sleep) in the gap costs none
     QString status;
 };
+
+// What the program took, all its threads together: CPU time and page faults. Steadier than
+// the time on the clock on a busy machine.
+struct Usage {
+    double cpuMs = 0;
+    double faults = 0;
+};
+
+Usage processUsage() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &time) { return time.tv_sec * 1e3 + time.tv_usec / 1e3; };
+    return {ms(usage.ru_utime) + ms(usage.ru_stime), double(usage.ru_minflt + usage.ru_majflt)};
+}
 
 double realtimeMs() {
     timespec now{};
@@ -182,12 +197,16 @@ int main(int argc, char *argv[]) {
     });
     watch.start(5);
     // From the press of Go to the editor's start, in ms.
+    Usage lastUsage;
     const auto lookUp = [&](const QString &address) {
         ++editorStarts;
         window.findChild<QLineEdit *>(u"txtIP"_s)->setText(address);
+        const Usage before = processUsage();
         const double pressedMs = realtimeMs();
         window.findChild<QPushButton *>(u"cmdGo"_s)->click();
         lookupDone.exec();
+        const Usage after = processUsage();
+        lastUsage = {after.cpuMs - before.cpuMs, after.faults - before.faults};
         return editorStartMs - pressedMs;
     };
 
@@ -220,13 +239,17 @@ int main(int argc, char *argv[]) {
     beat.stop();
     const qint64 peakKiB = statusKiB("VmHWM:");
 
-    QList<double> smallMs;
-    QList<double> largeMs;
+    QList<double> smallMs, smallCpuMs, smallFaults;
+    QList<double> largeMs, largeCpuMs, largeFaults;
     for (int round = 0; round < rounds && failure.isEmpty(); ++round) {
         settle();
         smallMs.append(lookUp(QString::fromLatin1(SmallPageAddress)));
+        smallCpuMs.append(lastUsage.cpuMs);
+        smallFaults.append(lastUsage.faults);
         settle();
         largeMs.append(lookUp(LargePageAddress));
+        largeCpuMs.append(lastUsage.cpuMs);
+        largeFaults.append(lastUsage.faults);
     }
     server.kill();
     server.waitForFinished();
@@ -247,6 +270,9 @@ int main(int argc, char *argv[]) {
     std::printf("  large page %.0f ms (%s), %+.0f ms\n", median(largeMs),
                 qPrintable(millisecondsList(largeMs)), median(largeMs) - median(smallMs));
     std::printf("  large page, watched for memory and events: %.0f ms\n", watchedMs);
+    std::printf("the program's CPU time (all threads) and page faults per lookup, medians:\n");
+    std::printf("  small page %.0f ms, %.0f faults\n", median(smallCpuMs), median(smallFaults));
+    std::printf("  large page %.0f ms, %.0f faults\n", median(largeCpuMs), median(largeFaults));
     const auto above = [&](const char *what, qint64 baseKiB) {
         const double bytes = (peakKiB - baseKiB) * 1024.0;
         std::printf("  above the %s: %.1f MiB = %.2f x page\n", what, bytes / 1048576.0,
