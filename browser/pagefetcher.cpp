@@ -1,5 +1,6 @@
 #include "pagefetcher.h"
 
+#include "hugepages.h"
 #include "pacer.h"
 #include "pagedecoder.h"
 
@@ -120,7 +121,7 @@ void PageFetcher::headersArrived() {
     if (declared && length > MaxPageBytes)
         pageTooLarge();
     else if (declared)
-        m_body.reserve(length);
+        reserveInHugePages(m_body, length);
 }
 
 void PageFetcher::bodyArrived() {

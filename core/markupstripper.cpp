@@ -1,5 +1,7 @@
 #include "markupstripper.h"
 
+#include "hugepages.h"
+
 namespace quorix {
 
 namespace {
@@ -28,7 +30,7 @@ enum class LineEnd {
 
 QString stripLines(QStringView text, LineEnd lineEnd, Pacer &pacer) {
     QString out;
-    out.reserve(text.size());
+    reserveInHugePages(out, text.size());
     qsizetype start = 0;
     for (;;) {
         const qsizetype end =
