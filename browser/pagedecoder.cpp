@@ -1,5 +1,7 @@
 #include "pagedecoder.h"
 
+#include "hugepages.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
@@ -99,7 +101,8 @@ void PageDecoder::restart(QStringDecoder decoder) {
     m_text.clear();
     // No encoding makes more characters than bytes, but a decoder asks for room for up to two
     // per byte of the slice it decodes.
-    m_text.reserve(m_body.size() + m_decoder.requiredSpace(std::min(SliceBytes, m_body.size())));
+    reserveInHugePages(m_text, m_body.size() +
+                                   m_decoder.requiredSpace(std::min(SliceBytes, m_body.size())));
 }
 
 QString decodePage(const QByteArray &body, const QByteArray &contentTypeHeader) {
