@@ -82,7 +82,7 @@ void PageFetcher::Navigate(const QString &address) {
     m_reply = m_network->get(request);
     // Qt's network thread reads no further ahead of this one than this, so a fast server
     // cannot pile up the page, or more than the page limit, in Qt's buffers. The pieces it
-    // hands over stay small enough for the heap to reuse, instead of being mapped afresh.
+    // hands over stay small enough for the heap to reuse (tuneAllocator).
     m_reply->setReadBufferSize(ReadBufferBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &PageFetcher::headersArrived);
     connect(m_reply, &QNetworkReply::readyRead, this, &PageFetcher::bodyArrived);

@@ -1,0 +1,23 @@
+#include "allocator.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace quorix {
+
+void tuneAllocator() {
+#ifdef __GLIBC__
+    // A page takes a few blocks of many megabytes. glibc would raise its threshold for mapping
+    // such blocks on each free and keep the next ones in the heap; a fixed threshold returns
+    // them to the system at once, so a lookup's peak stays near what it holds.
+    //
+    // The pieces a download comes in, up to the network's read buffer, stay below it and in the
+    // heap, and a few megabytes of free heap are kept instead of handed back after each piece:
+    // a block fetched afresh from the system is faulted in again page by page.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
+#endif
+}
+
+} // namespace quorix
