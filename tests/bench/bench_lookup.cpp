@@ -6,6 +6,9 @@
 //
 //   bench_lookup limit [rounds]       a RIPE page of exactly the page-size limit
 //   bench_lookup benchmark [rounds]   the ~8 MB benchmark page
+//   bench_lookup endless              a page that never ends, as fast as the program takes it:
+//                                     only the watched lookup, which fails at the page limit
+#include "allocator.h"
 #include "frmmain.h"
 #include "largeripepage.h"
 #include "localhttpserver.h"
@@ -26,7 +29,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <malloc.h>
 #include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
@@ -56,13 +58,19 @@ double threadCpuMs() {
 const QByteArray SmallPageAddress = "62.1.1.1"_ba;
 const QString LargePageAddress = u"193.0.0.1"_s;
 
+// pageFile is the large page, or "endless".
 int serve(const QString &pageFile) {
-    QFile file(pageFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return 1;
     test::LocalHttpServer server;
-    server.setDefaultResponse(
-        test::LocalHttpServer::page(file.readAll(), "text/html; charset=utf-8"_ba));
+    if (pageFile == u"endless"_s) {
+        server.setDefaultResponse(
+            test::LocalHttpServer::endless({{"Transfer-Encoding"_ba, "chunked"_ba}}));
+    } else {
+        QFile file(pageFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        server.setDefaultResponse(
+            test::LocalHttpServer::page(file.readAll(), "text/html; charset=utf-8"_ba));
+    }
     server.respond("searchtext=" + SmallPageAddress,
                    test::LocalHttpServer::page("<pre><b><u>inetnum</u></b>: 62.1.1.0\n</pre>"
                                                "Bold: Object type."_ba));
@@ -114,35 +122,35 @@ QString millisecondsList(const QList<double> &values) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024); // as the program itself does, in app/main.cpp
     if (argc == 3 && qstrcmp(argv[1], "serve") == 0) {
         QCoreApplication app(argc, argv);
         return serve(QString::fromLocal8Bit(argv[2]));
     }
-    const bool atLimit = argc >= 2 && qstrcmp(argv[1], "limit") == 0;
-    const int rounds = argc == 3 ? std::atoi(argv[2]) : 5;
-    if ((!atLimit && !(argc >= 2 && qstrcmp(argv[1], "benchmark") == 0)) || argc > 3 ||
-        rounds < 1) {
-        std::fprintf(stderr, "usage: bench_lookup limit|benchmark [rounds]\n");
+    tuneAllocator(); // as the program itself does; the server keeps the allocator's defaults
+    const QByteArray mode = argc >= 2 ? QByteArray(argv[1]) : QByteArray();
+    const bool atLimit = mode == "limit";
+    const bool endless = mode == "endless";
+    const int rounds = endless ? 0 : argc == 3 ? std::atoi(argv[2]) : 5;
+    if ((!atLimit && !endless && mode != "benchmark") || argc > (endless ? 2 : 3) ||
+        (!endless && rounds < 1)) {
+        std::fprintf(stderr, "usage: bench_lookup limit|benchmark [rounds] | endless\n");
         return 2;
     }
 
     QTemporaryDir work;
-    QByteArray page;
-    {
-        const QString text =
-            atLimit ? largeRipePage(50'000, PageFetcher::MaxPageBytes) : largeRipePage();
-        page = text.toUtf8();
-    }
     QFile pageFile(work.filePath(u"page.html"_s));
-    if (!pageFile.open(QIODevice::WriteOnly) || pageFile.write(page) != page.size())
-        return 1;
-    pageFile.close();
-    const qint64 pageBytes = page.size();
-    page = QByteArray();
+    qint64 pageBytes = PageFetcher::MaxPageBytes; // what an endless page is measured against
+    if (!endless) {
+        const QByteArray page =
+            (atLimit ? largeRipePage(50'000, PageFetcher::MaxPageBytes) : largeRipePage()).toUtf8();
+        if (!pageFile.open(QIODevice::WriteOnly) || pageFile.write(page) != page.size())
+            return 1;
+        pageFile.close();
+        pageBytes = page.size();
+    }
 
     QProcess server;
-    server.start(u"/proc/self/exe"_s, {u"serve"_s, pageFile.fileName()});
+    server.start(u"/proc/self/exe"_s, {u"serve"_s, endless ? u"endless"_s : pageFile.fileName()});
     if (!server.waitForReadyRead(30000))
         return 1;
     const QByteArray port = server.readLine().trimmed();
@@ -238,6 +246,14 @@ int main(int argc, char *argv[]) {
     const double watchedMs = lookUp(LargePageAddress);
     beat.stop();
     const qint64 peakKiB = statusKiB("VmHWM:");
+    if (endless) {
+        if (!failure.contains(u"larger than"_s)) {
+            std::fprintf(stderr, "the endless page did not fail at the limit: %s\n",
+                         qPrintable(failure));
+            return 1;
+        }
+        failure.clear();
+    }
 
     QList<double> smallMs, smallCpuMs, smallFaults;
     QList<double> largeMs, largeCpuMs, largeFaults;
@@ -260,19 +276,24 @@ int main(int argc, char *argv[]) {
     }
     std::sort(gaps.begin(), gaps.end(),
               [](const Gap &a, const Gap &b) { return a.cpuMs > b.cpuMs; });
-    std::printf(
-        "page: %lld bytes (%.1f MiB), report %lld bytes\n", static_cast<long long>(pageBytes),
-        pageBytes / 1048576.0,
-        static_cast<long long>(QFileInfo(work.filePath(LargePageAddress + u".txt"_s)).size()));
-    std::printf("whole lookup, Go to editor start, median of %d (each):\n", rounds);
-    std::printf("  small page %.0f ms (%s)\n", median(smallMs),
-                qPrintable(millisecondsList(smallMs)));
-    std::printf("  large page %.0f ms (%s), %+.0f ms\n", median(largeMs),
-                qPrintable(millisecondsList(largeMs)), median(largeMs) - median(smallMs));
-    std::printf("  large page, watched for memory and events: %.0f ms\n", watchedMs);
-    std::printf("the program's CPU time (all threads) and page faults per lookup, medians:\n");
-    std::printf("  small page %.0f ms, %.0f faults\n", median(smallCpuMs), median(smallFaults));
-    std::printf("  large page %.0f ms, %.0f faults\n", median(largeCpuMs), median(largeFaults));
+    if (endless) {
+        std::printf("endless page, stopped at the limit: %lld bytes (%.1f MiB)\n",
+                    static_cast<long long>(pageBytes), pageBytes / 1048576.0);
+    } else {
+        std::printf(
+            "page: %lld bytes (%.1f MiB), report %lld bytes\n", static_cast<long long>(pageBytes),
+            pageBytes / 1048576.0,
+            static_cast<long long>(QFileInfo(work.filePath(LargePageAddress + u".txt"_s)).size()));
+        std::printf("whole lookup, Go to editor start, median of %d (each):\n", rounds);
+        std::printf("  small page %.0f ms (%s)\n", median(smallMs),
+                    qPrintable(millisecondsList(smallMs)));
+        std::printf("  large page %.0f ms (%s), %+.0f ms\n", median(largeMs),
+                    qPrintable(millisecondsList(largeMs)), median(largeMs) - median(smallMs));
+        std::printf("  large page, watched for memory and events: %.0f ms\n", watchedMs);
+        std::printf("the program's CPU time (all threads) and page faults per lookup, medians:\n");
+        std::printf("  small page %.0f ms, %.0f faults\n", median(smallCpuMs), median(smallFaults));
+        std::printf("  large page %.0f ms, %.0f faults\n", median(largeCpuMs), median(largeFaults));
+    }
     const auto above = [&](const char *what, qint64 baseKiB) {
         const double bytes = (peakKiB - baseKiB) * 1024.0;
         std::printf("  above the %s: %.1f MiB = %.2f x page\n", what, bytes / 1048576.0,
