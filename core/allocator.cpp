@@ -1,5 +1,7 @@
 #include "allocator.h"
 
+#include <cstdlib> // tells which C library there is
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
