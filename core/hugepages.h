@@ -10,10 +10,11 @@ namespace quorix {
 // transparent huge pages); elsewhere, and for smaller buffers, it does nothing.
 void adviseHugePages(const void *buffer, qsizetype bytes);
 
-// Reserves room for size elements, in huge pages where there are any.
+// Reserves room for size elements, in huge pages where there are any. For a buffer that is then
+// filled, or nearly: a huge page is resident whole as soon as any of it is written.
 template<typename Buffer> void reserveInHugePages(Buffer &buffer, qsizetype size) {
     buffer.reserve(size);
-    adviseHugePages(buffer.constData(), buffer.capacity() * qsizetype(sizeof(*buffer.constData())));
+    adviseHugePages(buffer.constData(), size * qsizetype(sizeof(*buffer.constData())));
 }
 
 } // namespace quorix

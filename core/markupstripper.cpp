@@ -30,6 +30,7 @@ enum class LineEnd {
 
 QString stripLines(QStringView text, LineEnd lineEnd, Pacer &pacer) {
     QString out;
+    // At most the last huge page is partly used: the strip decides how much is written.
     reserveInHugePages(out, text.size());
     qsizetype start = 0;
     for (;;) {
