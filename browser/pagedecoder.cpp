@@ -101,8 +101,8 @@ void PageDecoder::restart(QStringDecoder decoder) {
     m_text.clear();
     // No encoding makes more characters than bytes, but a decoder asks for room for up to two
     // per byte of the slice it decodes.
-    reserveInHugePages(m_text, m_body.size() +
-                                   m_decoder.requiredSpace(std::min(SliceBytes, m_body.size())));
+    m_text.reserve(m_body.size() + m_decoder.requiredSpace(std::min(SliceBytes, m_body.size())));
+    adviseHugePages(m_text.constData(), m_body.size() * qsizetype(sizeof(QChar)));
 }
 
 QString decodePage(const QByteArray &body, const QByteArray &contentTypeHeader) {
