@@ -1,5 +1,7 @@
 #include "pagedecoder.h"
 
+#include "hugepages.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <utility>
@@ -96,6 +98,7 @@ void PageDecoder::restart(const Encoding &encoding, qsizetype start) {
     // No encoding makes more characters than bytes, but a decoder may ask for room for twice a
     // slice's bytes.
     m_text.reserve(m_body.size() + SliceBytes);
+    adviseHugePages(m_text.constData(), m_body.size() * qsizetype(sizeof(QChar)));
 }
 
 QString decodePage(const QByteArray &body, const QByteArray &contentTypeHeader) {

@@ -1,12 +1,16 @@
 #include "pagefetcher.h"
 
+#include "hugepages.h"
+#include "pacer.h"
 #include "pagedecoder.h"
 
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -38,7 +42,7 @@ PageFetcher::PageFetcher(QObject *parent)
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     m_deadlineTimer.setSingleShot(true);
     connect(&m_deadlineTimer, &QTimer::timeout, this, &PageFetcher::deadlinePassed);
-    connect(&m_decodeTimer, &QTimer::timeout, this, &PageFetcher::decodeSlice);
+    connect(&m_decodeTimer, &QTimer::timeout, this, &PageFetcher::decodeSlices);
 }
 
 PageFetcher::~PageFetcher() {
@@ -76,6 +80,10 @@ void PageFetcher::Navigate(const QString &address) {
     request.setMaximumRedirectsAllowed(MaxRedirects);
     m_answered = false;
     m_reply = m_network->get(request);
+    // Qt's network thread reads no further ahead of this one than this, so a fast server
+    // cannot pile up the page, or more than the page limit, in Qt's buffers. The pieces it
+    // hands over stay small enough for the heap to reuse (tuneAllocator).
+    m_reply->setReadBufferSize(ReadBufferBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &PageFetcher::headersArrived);
     connect(m_reply, &QNetworkReply::readyRead, this, &PageFetcher::bodyArrived);
     connect(m_reply, &QNetworkReply::redirected, this, [this] { m_answered = false; });
@@ -113,15 +121,21 @@ void PageFetcher::headersArrived() {
     if (declared && length > MaxPageBytes)
         pageTooLarge();
     else if (declared)
-        m_body.reserve(length);
+        reserveInHugePages(m_body, length);
 }
 
 void PageFetcher::bodyArrived() {
     // Qt hands over the bytes already unpacked.
-    if (m_body.size() + m_reply->bytesAvailable() > MaxPageBytes)
+    const qint64 available = m_reply->bytesAvailable();
+    const qsizetype size = m_body.size();
+    if (size + available > MaxPageBytes) {
         pageTooLarge();
-    else
-        m_body += m_reply->readAll();
+        return;
+    }
+    // Read in place: the body has room when the length was declared, and otherwise grows in
+    // steps of its own size.
+    m_body.resize(size + available);
+    m_body.truncate(size + std::max<qint64>(0, m_reply->read(m_body.data() + size, available)));
 }
 
 void PageFetcher::loadFinished() {
@@ -149,15 +163,19 @@ void PageFetcher::loadFinished() {
         return;
     }
     m_location = reply->url().toString();
-    // A long page is decoded a slice per pass of the event loop, so the window stays live.
+    // A long page is decoded for a yield interval per pass of the event loop, so the window
+    // stays live.
     m_decoder = std::make_unique<PageDecoder>(std::exchange(m_body, {}),
                                               reply->rawHeader("Content-Type"_ba));
     m_decodeTimer.start(0);
 }
 
-void PageFetcher::decodeSlice() {
-    if (!m_decoder->decodeSlice())
-        return;
+void PageFetcher::decodeSlices() {
+    const QDeadlineTimer pass(DefaultYieldInterval);
+    while (!m_decoder->decodeSlice()) {
+        if (pass.hasExpired())
+            return; // the timer comes back once the events waiting are handled
+    }
     m_decodeTimer.stop();
     m_markup = m_decoder->takeText();
     m_decoder.reset();

@@ -25,6 +25,7 @@ public:
     static constexpr std::chrono::seconds Deadline{30};      // a whole fetch ends within this
     static constexpr qint64 MaxPageBytes = 32 * 1024 * 1024; // after content decoding
     static constexpr int MaxRedirects = 20;
+    static constexpr qint64 ReadBufferBytes = 256 * 1024; // Qt's, ahead of the page's own
 
     explicit PageFetcher(QObject *parent = nullptr);
     ~PageFetcher() override;
@@ -42,7 +43,7 @@ private:
     void headersArrived();
     void bodyArrived();
     void loadFinished();
-    void decodeSlice();
+    void decodeSlices();
     void deadlinePassed();
     void pageTooLarge();
     void stopLoad();

@@ -1,5 +1,7 @@
 #include "markupstripper.h"
 
+#include "hugepages.h"
+
 namespace quorix {
 
 namespace {
@@ -14,10 +16,11 @@ void appendWithoutTags(QStringView line, QString &out, Pacer &pacer) {
         if (close < 0)
             break;
         out.append(line.sliced(pos, open - pos));
+        pacer.tick(close + 1 - pos);
         pos = close + 1;
-        pacer.tick();
     }
     out.append(line.sliced(pos));
+    pacer.tick(line.size() - pos);
 }
 
 enum class LineEnd {
@@ -27,7 +30,8 @@ enum class LineEnd {
 
 QString stripLines(QStringView text, LineEnd lineEnd, Pacer &pacer) {
     QString out;
-    out.reserve(text.size());
+    // At most the last huge page is partly used: the strip decides how much is written.
+    reserveInHugePages(out, text.size());
     qsizetype start = 0;
     for (;;) {
         const qsizetype end =
@@ -35,14 +39,16 @@ QString stripLines(QStringView text, LineEnd lineEnd, Pacer &pacer) {
         QStringView line = text.sliced(start, (end < 0 ? text.size() : end) - start);
         if (lineEnd == LineEnd::LfOrCrLf && end >= 0 && line.endsWith(u'\r'))
             line.chop(1);
-        if (line.contains(u'<'))
+        if (line.contains(u'<')) {
             appendWithoutTags(line, out, pacer);
-        else
+        } else {
             out.append(line);
-        pacer.tick();
+            pacer.tick(line.size());
+        }
         if (end < 0)
             return out;
         out.append(u"\r\n");
+        pacer.tick(1); // a page of empty lines is work too
         start = end + (lineEnd == LineEnd::CrLf ? 2 : 1);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QtGlobal>
 #include <chrono>
 #include <functional>
 
@@ -11,22 +12,26 @@ namespace quorix {
 using Yield = std::function<void()>;
 constexpr std::chrono::milliseconds DefaultYieldInterval{16};
 
-// Hands control to the yield at most once per interval. Reading the clock on every tick would
-// cost more than small pieces of work between ticks, such as removing a tag, so by default
-// tick() reads it every few hundred.
+// Hands control to the yield once the interval has passed. Reading the clock after every small
+// piece of work, such as removing a tag, would cost more than the work, so tick() reads it only
+// once the characters handled since the last reading add up to a few thousand: well under a
+// millisecond of work, however the work comes in pieces.
 class Pacer {
 public:
-    explicit Pacer(const Yield &yield, std::chrono::milliseconds interval = DefaultYieldInterval,
-                   unsigned ticksPerClockRead = 512)
+    static constexpr qsizetype CharactersPerClockRead = 8192;
+
+    explicit Pacer(const Yield &yield, std::chrono::milliseconds interval = DefaultYieldInterval)
         : m_yield(yield)
-        , m_interval(interval)
-        , m_ticksPerClockRead(ticksPerClockRead) {
+        , m_interval(interval) {
         m_clock.start();
     }
 
-    void tick() {
-        if (!m_yield || ++m_ticks % m_ticksPerClockRead != 0 ||
-            m_clock.elapsed() < m_interval.count())
+    // characters: how many the work since the last tick went through.
+    void tick(qsizetype characters) {
+        if (!m_yield || (m_characters += characters) < CharactersPerClockRead)
+            return;
+        m_characters = 0;
+        if (m_clock.elapsed() < m_interval.count())
             return;
         m_yield();
         m_clock.restart();
@@ -35,9 +40,8 @@ public:
 private:
     const Yield &m_yield;
     const std::chrono::milliseconds m_interval;
-    const unsigned m_ticksPerClockRead;
     QElapsedTimer m_clock;
-    unsigned m_ticks = 0;
+    qsizetype m_characters = 0;
 };
 
 } // namespace quorix

@@ -9,6 +9,7 @@
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 #else
+#include <QStringEncoder>
 #include <pwd.h>
 #include <unistd.h>
 #endif
@@ -35,18 +36,21 @@ QString homeFolder() {
 #ifdef Q_OS_WIN
 // The ANSI code page. A character it lacks becomes the code page's replacement, never a
 // look-alike letter, which Windows would pick by default. A UTF-8 code page takes no flags.
-QByteArray encoded(QStringView line) {
-    const auto *text = reinterpret_cast<const wchar_t *>(line.utf16());
-    const int length = int(line.size());
+void encode(QStringView text, QByteArray &bytes) {
+    const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
+    const int length = int(text.size());
     const DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    const int size = WideCharToMultiByte(CP_ACP, flags, text, length, nullptr, 0, nullptr, nullptr);
-    QByteArray bytes(size, Qt::Uninitialized);
-    WideCharToMultiByte(CP_ACP, flags, text, length, bytes.data(), size, nullptr, nullptr);
-    return bytes;
+    bytes.resize(WideCharToMultiByte(CP_ACP, flags, wide, length, nullptr, 0, nullptr, nullptr));
+    WideCharToMultiByte(CP_ACP, flags, wide, length, bytes.data(), int(bytes.size()), nullptr,
+                        nullptr);
 }
 #else
-QByteArray encoded(QStringView line) {
-    return line.toUtf8();
+// Stateless: a lone surrogate becomes a replacement, as in toUtf8(), instead of waiting for
+// a next write.
+void encode(QStringView text, QByteArray &bytes) {
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    bytes.resize(utf8.requiredSpace(text.size()));
+    bytes.truncate(utf8.appendToBuffer(bytes.data(), text) - bytes.constData());
 }
 #endif
 
@@ -66,12 +70,12 @@ void ReportFile::create(const QString &path) {
         fail(u"could not be created"_s);
 }
 
-void ReportFile::writeLine(QStringView line) {
-    const QByteArray bytes = encoded(line) + "\r\n";
+void ReportFile::write(QStringView text) {
+    encode(text, m_bytes);
     // A write that fails when the file's buffer goes to disk leaves only "Unknown error" in
     // errorString(); errno still holds the system's reason.
     errno = 0;
-    if (m_file.write(bytes) != bytes.size())
+    if (m_file.write(m_bytes) != m_bytes.size())
         fail(u"could not be written"_s, errno);
 }
 

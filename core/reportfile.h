@@ -6,12 +6,14 @@
 
 namespace quorix {
 
-// Where a report goes: the file the written lines end up in. Every call may throw Failure.
+// Where a report goes: the file the written text ends up in. Every call may throw Failure.
 class ReportOutput {
 public:
     virtual ~ReportOutput() = default;
     virtual void create(const QString &path) = 0;
-    virtual void writeLine(QStringView line) = 0; // followed by CR LF
+    // The text as it comes, line ends (CR LF) included; a surrogate pair is never split
+    // between two writes.
+    virtual void write(QStringView text) = 0;
     virtual void close() = 0;
 };
 
@@ -24,7 +26,7 @@ QString reportPath(const QString &addressText);
 class ReportFile final : public ReportOutput {
 public:
     void create(const QString &path) override;
-    void writeLine(QStringView line) override;
+    void write(QStringView text) override;
     void close() override;
 
 private:
@@ -32,6 +34,7 @@ private:
     [[noreturn]] void fail(const QString &what, int systemError = 0) const;
 
     QSaveFile m_file;
+    QByteArray m_bytes; // the encoded text of a write; its room is kept for the next one
 };
 
 } // namespace quorix

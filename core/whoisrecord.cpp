@@ -53,6 +53,21 @@ QStringView cutArinRecord(QStringView text) {
     return text;
 }
 
+// A line of a record can be megabytes long. It goes out in pieces, so that the output needs no
+// more room than a piece takes and the window can be served between them.
+void writeInPieces(QStringView line, ReportOutput &output, Pacer &pacer) {
+    constexpr qsizetype PieceCharacters = 64 * 1024;
+    while (line.size() > PieceCharacters) {
+        qsizetype size = PieceCharacters;
+        if (line[size - 1].isHighSurrogate())
+            --size; // a pair is one character, encoded whole
+        output.write(line.first(size));
+        pacer.tick(size);
+        line = line.sliced(size);
+    }
+    output.write(line);
+}
+
 } // namespace
 
 QString evenLineBreaks(const QString &text) {
@@ -90,20 +105,21 @@ void writeReport(QStringView record, const QString &path, ReportOutput &output, 
                  const Yield &yield) {
     op.at(160);
     output.create(path);
-    Pacer pacer(yield, DefaultYieldInterval, 1); // a line of a record can be megabytes long
+    Pacer pacer(yield);
     qsizetype index = 0;
     for (const QStringView line : record.tokenize(u"\r\n")) {
-        pacer.tick();
+        pacer.tick(line.size());
         op.at(180);
         const qsizetype i = index++;
         if (startsWith(line, u"#") || !line.contains(u':'))
             continue;
         if (i != 0 && indexOfIgnoringCase(line, u"inetnum:") >= 0) {
             op.at(200);
-            output.writeLine(u"\r\n"); // with its own line end: two empty lines
+            output.write(u"\r\n\r\n"); // two empty lines
         }
         op.at(220);
-        output.writeLine(line);
+        writeInPieces(line, output, pacer);
+        output.write(u"\r\n");
     }
     op.at(250);
     output.close();

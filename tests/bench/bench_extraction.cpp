@@ -19,7 +19,7 @@ namespace {
 class CountingOutput final : public ReportOutput {
 public:
     void create(const QString &) override { characters = 0; }
-    void writeLine(QStringView line) override { characters += line.size() + 2; }
+    void write(QStringView text) override { characters += text.size(); }
     void close() override {}
 
     qsizetype characters = 0;

@@ -91,30 +91,37 @@ void TestMarkupStripper::startsWith() {
     QCOMPARE(quorix::startsWith(text, prefix), result);
 }
 
+// Tags, or empty lines: many small pieces of work.
+constexpr int Pieces = 1'000'000;
+
 void TestMarkupStripper::longWorkYieldsNowAndThen_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stripped");
     QTest::addColumn<std::chrono::milliseconds>("interval");
     QTest::addColumn<bool>("yields");
 
-    QTest::newRow("no interval") << 0ms << true;
-    QTest::newRow("an hour between yields") << std::chrono::milliseconds(1h) << false;
+    const QString tags = u"<b>x</b>"_s.repeated(Pieces);
+    const QString emptyLines = u"\r\n"_s.repeated(Pieces);
+    QTest::newRow("tags, no interval") << tags << QString(Pieces, u'x') << 0ms << true;
+    QTest::newRow("tags, an hour between yields")
+        << tags << QString(Pieces, u'x') << std::chrono::milliseconds(1h) << false;
+    QTest::newRow("empty lines, no interval") << emptyLines << emptyLines << 0ms << true;
 }
 
 void TestMarkupStripper::longWorkYieldsNowAndThen() {
+    QFETCH(QString, text);
+    QFETCH(QString, stripped);
     QFETCH(std::chrono::milliseconds, interval);
     QFETCH(bool, yields);
-    constexpr int Tags = 1'000'000;
-    QString line;
-    for (int i = 0; i < Tags; ++i)
-        line += u"<b>x</b>"_s;
     int yieldCount = 0;
 
-    const QString stripped = quorix::stripHTML(
-        line, [&] { ++yieldCount; }, interval);
+    QCOMPARE(quorix::stripHTML(
+                 text, [&] { ++yieldCount; }, interval),
+             stripped);
 
-    QCOMPARE(stripped, QString(Tags, u'x'));
     if (yields) {
         QVERIFY2(yieldCount >= 1, "never yielded during a long strip");
-        QVERIFY2(yieldCount < Tags / 100, "yielded about once per tag");
+        QVERIFY2(yieldCount < Pieces / 100, "yielded about once per piece of work");
     } else {
         QCOMPARE(yieldCount, 0);
     }

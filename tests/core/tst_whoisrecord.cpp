@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #ifndef Q_OS_WIN
 #include <csignal>
@@ -30,16 +31,20 @@ public:
         maybeFail(u"create"_s);
         createdPath = path;
     }
-    void writeLine(QStringView line) override {
+    void write(QStringView text) override {
         maybeFail(u"write "_s + QString::number(++writes));
-        written += line;
-        written += u"\r\n";
+        written += text;
+        splitAPair = splitAPair || (!text.isEmpty() && text.back().isHighSurrogate());
+        if (writePause > 0)
+            QThread::msleep(writePause);
     }
     void close() override { maybeFail(u"close"_s); }
 
-    QString failAt; // "create", "write N" or "close"
+    QString failAt;               // "create", "write N" or "close"
+    unsigned long writePause = 0; // ms, as a slow disk would take
     QString createdPath;
     QString written;
+    bool splitAPair = false;
 
 private:
     void maybeFail(const QString &call) const {
@@ -93,6 +98,8 @@ private slots:
     void failingOutputIsReportedAtItsStep_data();
     void failingOutputIsReportedAtItsStep();
     void writingALongReportYields();
+    void writingALongLineYields();
+    void longLineKeepsItsCharactersWhole();
     void reportFileBytes();
     void reportFileReplacesAnEarlierReport();
     void reportFileInAMissingFolderFails();
@@ -239,15 +246,50 @@ void TestWhoisRecord::writingALongReportYields() {
     QVERIFY2(yields < Lines / 100, "yielded about once per line");
 }
 
+// A slow output makes the writing of one long line last many yield intervals.
+void TestWhoisRecord::writingALongLineYields() {
+    const QString record = u"descr: "_s + QString(1'000'000, u'x');
+    RecordingReporter reporter;
+    Operation op(u"doParse"_s, reporter);
+    RecordingOutput output;
+    output.writePause = 5;
+    int yields = 0;
+    QElapsedTimer clock;
+    clock.start();
+
+    writeReport(record, u"report.txt"_s, output, op, [&] { ++yields; });
+
+    QCOMPARE(output.written, record + u"\r\n"_s);
+    QVERIFY2(yields >= 1, "never yielded within the line");
+    QVERIFY2(yields <= clock.elapsed() / DefaultYieldInterval.count() + 1,
+             "yielded more often than once per interval");
+}
+
+// A line long enough to go out in several pieces, all of characters of two UTF-16 units: no
+// piece may end in the middle of one, or the file would get two replacements for it.
+void TestWhoisRecord::longLineKeepsItsCharactersWhole() {
+    QString record = u"descr: "_s;
+    for (int i = 0; i < 100'000; ++i)
+        record += u"\U0001F600"_s;
+    RecordingReporter reporter;
+    Operation op(u"doParse"_s, reporter);
+    RecordingOutput output;
+
+    writeReport(record, u"report.txt"_s, output, op);
+
+    QCOMPARE(output.written, record + u"\r\n"_s);
+    QVERIFY2(!output.splitAPair, "a write ended in the middle of a character");
+}
+
 void TestWhoisRecord::reportFileBytes() {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"193.0.0.1.txt"_s);
     ReportFile file;
 
     file.create(path);
-    file.writeLine(u"descr: Z\u00fcrich \u20ac \u03a9");
-    file.writeLine(u"\r\n");
-    file.writeLine(u"x: y");
+    file.write(u"descr: Z\u00fcrich \u20ac \u03a9\r\n");
+    file.write(u"\r\n\r\n");
+    file.write(u"x: y\r\n");
     file.close();
 
     QFile written(path);
@@ -283,7 +325,7 @@ void TestWhoisRecord::reportFileInAMissingFolderFails() {
 
     try {
         file.create(path);
-        file.writeLine(u"a: b");
+        file.write(u"a: b\r\n");
         file.close();
         QFAIL("no failure");
     } catch (const Failure &failure) {
@@ -315,7 +357,7 @@ void TestWhoisRecord::reportFileThatCannotGrowGivesTheSystemsReason() {
         ReportFile file;
         file.create(path);
         for (int i = 0; i < 100; ++i)
-            file.writeLine(QString(1000, u'x'));
+            file.write(QString(1000, u'x'));
         file.close();
     } catch (const Failure &failure) {
         description = failure.description;

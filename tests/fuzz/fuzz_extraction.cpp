@@ -7,7 +7,7 @@
 #include "reportfile.h"
 #include "whoisrecord.h"
 
-#include <QStringList>
+#include <QString>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,10 +19,10 @@ namespace {
 class MemoryOutput final : public ReportOutput {
 public:
     void create(const QString &) override {}
-    void writeLine(QStringView line) override { lines.append(line.toString()); }
+    void write(QStringView text) override { report += text; }
     void close() override {}
 
-    QStringList lines;
+    QString report;
 };
 
 class NoReports final : public FailureReporter {
@@ -39,12 +39,12 @@ void checkStripped(const QString &record) {
     }
 }
 
-void checkReport(const QString &record, const QStringList &report) {
+void checkReport(const QString &record, const QString &report) {
+    check(report.isEmpty() || report.endsWith(u"\r\n"), "the report ends with a line end");
     const QList<QStringView> lines = QStringView(record).split(u"\r\n");
     qsizetype next = 0;
-    for (const QString &written : report) {
-        if (written == u"\r\n"_s)
-            continue; // the separator before a further record
+    // Empty lines are the separators before further records; a written line holds a ":".
+    for (const QStringView written : QStringView(report).split(u"\r\n", Qt::SkipEmptyParts)) {
         while (next < lines.size() && lines[next] != written)
             ++next;
         check(next < lines.size(), "every report line is a line of the record, in order");
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Operation op(u"doParse"_s, reporter);
         MemoryOutput output;
         op.run([&] { writeReport(record, u"report.txt"_s, output, op); });
-        checkReport(record, output.lines);
+        checkReport(record, output.report);
     }
     return 0;
 }

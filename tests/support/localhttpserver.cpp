@@ -19,6 +19,9 @@ bool hasHeader(const LocalHttpServer::Response &response, const QByteArray &name
     });
 }
 
+// A body goes out a piece at a time, as the client takes it.
+constexpr qsizetype BodyPieceBytes = 256 * 1024;
+
 // The body's length unless the response declares its own length or framing.
 QByteArray head(const LocalHttpServer::Response &response) {
     QByteArray text =
@@ -161,10 +164,22 @@ void LocalHttpServer::readRequest(QTcpSocket *socket) {
 
 void LocalHttpServer::answer(QTcpSocket *socket, const Response &response) {
     switch (response.behaviour) {
-    case Behaviour::Complete:
-        socket->write(head(response) + response.body);
-        socket->disconnectFromHost();
+    case Behaviour::Complete: {
+        socket->write(head(response));
+        // As a web server sends a file: a large page costs the server no copies of its own
+        // size before its first byte.
+        connect(socket, &QTcpSocket::bytesWritten, socket,
+                [socket, body = response.body, sent = qsizetype(0)]() mutable {
+                    while (sent < body.size() && socket->bytesToWrite() < BodyPieceBytes) {
+                        const qsizetype size = std::min(BodyPieceBytes, body.size() - sent);
+                        socket->write(body.constData() + sent, size);
+                        sent += size;
+                    }
+                    if (sent == body.size() && socket->state() == QAbstractSocket::ConnectedState)
+                        socket->disconnectFromHost();
+                });
         break;
+    }
     case Behaviour::Silent:
         break;
     case Behaviour::Close:
