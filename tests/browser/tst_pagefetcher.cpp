@@ -1,13 +1,16 @@
 #include "localhttpserver.h"
 #include "pagefetcher.h"
 
+#include <QDir>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QTemporaryFile>
 #include <QTest>
 #include <optional>
 
@@ -80,6 +83,7 @@ private slots:
     void pageOverTheLimitIsFailure_data();
     void pageOverTheLimitIsFailure();
     void pageAtTheLimitLoads();
+    void nextLoadAfterAnEndlessPageGoesOutAtOnce();
     void brokenCompressedPageIsFailure_data();
     void brokenCompressedPageIsFailure();
     void redirectsStopAtTheLimit_data();
@@ -415,6 +419,31 @@ void TestPageFetcher::pageOverTheLimitIsFailure() {
     QVERIFY(failure);
     QCOMPARE(failure->number, quorix::FailureNumber::PageTooLarge);
     QCOMPARE(failure->description, u"The page from 127.0.0.1 is larger than 32 MiB."_s);
+}
+
+// A server in a process of its own sends an endless page as fast as the connection takes it, not
+// only while this thread lets it. Once the limit has stopped that page, the next load goes out at
+// once, not after the aborted connection or the deadline let it.
+void TestPageFetcher::nextLoadAfterAnEndlessPageGoesOutAtOnce() {
+    QTemporaryFile page;
+    QVERIFY(page.open());
+    page.write("<p>next</p>");
+    page.close();
+    QProcess server;
+    server.start(QStringLiteral(QUORIX_TEST_SERVER),
+                 {u"/endless=endless"_s, u"/next="_s + QDir::toNativeSeparators(page.fileName())});
+    QVERIFY(server.waitForReadyRead(LoadWait));
+    const QString base = QString::fromLatin1(server.readLine().trimmed());
+    PageFetcher fetcher;
+    fetcher.setDeadline(std::chrono::milliseconds(LargePageWait));
+
+    QVERIFY(load(fetcher, base + u"/endless"_s, LargePageWait));
+    QCOMPARE(failureOf(fetcher)->number, quorix::FailureNumber::PageTooLarge);
+
+    QVERIFY(load(fetcher, base + u"/next"_s));
+    QCOMPARE(fetcher.innerhtml(), u"<p>next</p>"_s);
+    server.kill();
+    server.waitForFinished();
 }
 
 void TestPageFetcher::pageAtTheLimitLoads() {
