@@ -2,8 +2,7 @@
 
 #include <QByteArray>
 #include <algorithm>
-#include <array>
-#include <cstring>
+#include <iterator>
 #include <string_view>
 
 namespace quorix {

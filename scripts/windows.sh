@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program, zips it with everything it needs to run, packs its installer,
-# and tests them under Wine: the core tests, whole lookups in the real window, then the installer.
+# and tests them under Wine: every test suite, whole lookups in the real window, then the installer.
 # The first run also builds Qt for Windows (about half an hour); later runs reuse it from the
 # cache.
 set -euo pipefail
