@@ -12,7 +12,7 @@ namespace {
 
 const QString RipeServer = u"http://www.ripe.net"_s;
 const QString ArinServer = u"http://ws.arin.net"_s;
-const QString ApnicServer = u"http://www.apnic.net"_s;
+const QString ApnicServer = u"http://wq.apnic.net"_s;
 
 struct RegistryRow {
     double low;

@@ -162,10 +162,10 @@ void TestLookupRequest::lookupRequestFor_data() {
     QTest::newRow("ARIN") << ARIN << u"128.0.0.1"_s
                           << u"http://ws.arin.net/cgi-bin/whois.pl?queryinput=128.0.0.1"_s;
     QTest::newRow("APNIC") << APNIC << u"202.1.1.1"_s
-                           << u"http://www.apnic.net/apnic-bin/whois.pl?searchtext=202.1.1.1"_s;
+                           << u"http://wq.apnic.net/apnic-bin/whois.pl?searchtext=202.1.1.1"_s;
     QTest::newRow("text as typed, unescaped")
         << APNIC << u" 61.1e0.+1.1"_s
-        << u"http://www.apnic.net/apnic-bin/whois.pl?searchtext= 61.1e0.+1.1"_s;
+        << u"http://wq.apnic.net/apnic-bin/whois.pl?searchtext= 61.1e0.+1.1"_s;
     QTest::newRow("no registry") << NoRegistry << u"10.0.0.1"_s << QString();
 }
 

@@ -81,7 +81,7 @@ void TestLookup::init() {
     m_test = std::make_unique<WindowUnderTest>();
     LocalHttpServer &proxy = m_test->proxy;
     proxy.respond("www.ripe.net", LocalHttpServer::page(RipePage, "text/html; charset=utf-8"));
-    proxy.respond("www.apnic.net",
+    proxy.respond("wq.apnic.net",
                   LocalHttpServer::page(ApnicPage, "text/html; charset=ISO-8859-1"));
     proxy.respond("ws.arin.net", LocalHttpServer::page(ArinPage));
     m_test->window.fetcher().setDeadline(300ms);
@@ -102,17 +102,17 @@ void TestLookup::successfulLookup_data() {
         << "http://www.ripe.net/perl/whois?form_type=simple&full_query_string=&searchtext=193.0.0.1"_ba
         << RipeReport;
     QTest::newRow("APNIC, Latin-1 page")
-        << u"202.1.1.1"_s << "http://www.apnic.net/apnic-bin/whois.pl?searchtext=202.1.1.1"_ba
+        << u"202.1.1.1"_s << "http://wq.apnic.net/apnic-bin/whois.pl?searchtext=202.1.1.1"_ba
         << ApnicReport;
     QTest::newRow("ARIN") << u"128.0.0.1"_s
                           << "http://ws.arin.net/cgi-bin/whois.pl?queryinput=128.0.0.1"_ba
                           << ArinReport;
     // The blank goes on the wire as %20; the report and the editor keep the text as typed.
     QTest::newRow("blank in front")
-        << u" 61.1.1.1"_s << "http://www.apnic.net/apnic-bin/whois.pl?searchtext=%2061.1.1.1"_ba
+        << u" 61.1.1.1"_s << "http://wq.apnic.net/apnic-bin/whois.pl?searchtext=%2061.1.1.1"_ba
         << ApnicReport;
     QTest::newRow("blank behind")
-        << u"202.1.1.1 "_s << "http://www.apnic.net/apnic-bin/whois.pl?searchtext=202.1.1.1%20"_ba
+        << u"202.1.1.1 "_s << "http://wq.apnic.net/apnic-bin/whois.pl?searchtext=202.1.1.1%20"_ba
         << ApnicReport;
 }
 
