@@ -1,12 +1,13 @@
 #include "reportfile.h"
 
 #include "failure.h"
+#include "systemerror.h"
 
 #include <QDir>
-#include <cerrno>
-#include <system_error>
 
 #ifdef Q_OS_WIN
+#include <QStandardPaths>
+#include <io.h>
 #include <qt_windows.h>
 #else
 #include <QStringEncoder>
@@ -54,13 +55,27 @@ void encode(QStringView text, QByteArray &bytes) {
 }
 #endif
 
+bool syncToDisk(QFileDevice &file) {
+#ifdef Q_OS_WIN
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle())));
+#else
+    return fsync(file.handle()) == 0;
+#endif
+}
+
 } // namespace
 
-QString reportPath(const QString &addressText) {
+QStringList reportPlaces(const QString &addressText) {
+    const QString name = addressText + u".txt"_s;
 #ifdef Q_OS_WIN
-    return u"c:\\"_s + addressText + u".txt"_s;
+    QStringList places{u"c:\\"_s + name};
+    if (const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        !documents.isEmpty())
+        places.append(QDir::toNativeSeparators(documents + u'/' + name));
+    return places;
 #else
-    return homeFolder() + u'/' + addressText + u".txt"_s;
+    return {homeFolder() + u'/' + name};
 #endif
 }
 
@@ -70,24 +85,27 @@ void ReportFile::create(const QString &path) {
         fail(u"could not be created"_s);
 }
 
+// A write that fails when the file's buffer goes to disk leaves only "Unknown error" in
+// errorString(); the system still holds its reason.
 void ReportFile::write(QStringView text) {
     encode(text, m_bytes);
-    // A write that fails when the file's buffer goes to disk leaves only "Unknown error" in
-    // errorString(); errno still holds the system's reason.
-    errno = 0;
+    clearSystemError();
     if (m_file.write(m_bytes) != m_bytes.size())
-        fail(u"could not be written"_s, errno);
+        fail(u"could not be written"_s, lastSystemError());
 }
 
+// commit() alone ignores a failed last flush and a failed sync, and would put a report whose
+// end never reached the disk in place of the earlier one.
 void ReportFile::close() {
+    clearSystemError();
+    if (!m_file.flush() || !syncToDisk(m_file))
+        fail(u"could not be written"_s, lastSystemError());
     if (!m_file.commit())
         fail(u"could not be saved"_s);
 }
 
 void ReportFile::fail(const QString &what, int systemError) const {
-    const QString reason =
-        systemError != 0 ? QString::fromStdString(std::generic_category().message(systemError))
-                         : m_file.errorString();
+    const QString reason = systemError != 0 ? systemErrorText(systemError) : m_file.errorString();
     throw Failure{m_file.error(), u"The report file "_s +
                                       QDir::toNativeSeparators(m_file.fileName()) + u' ' + what +
                                       u": "_s + reason};

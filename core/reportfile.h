@@ -2,6 +2,7 @@
 
 #include <QSaveFile>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 namespace quorix {
@@ -17,12 +18,15 @@ public:
     virtual void close() = 0;
 };
 
-// The report of an address: "c:\<address>.txt" on Windows, "$HOME/<address>.txt" elsewhere,
-// where HOME falls back to the account's home folder. Throws Failure when there is none.
-QString reportPath(const QString &addressText);
+// Where the report of an address may go, in the order to try them. On Windows
+// "c:\<address>.txt", then the same name in the user's Documents folder: since Vista only an
+// elevated program may create files at the root of drive C. Elsewhere "$HOME/<address>.txt",
+// where HOME falls back to the account's home folder; throws Failure when there is none.
+QStringList reportPlaces(const QString &addressText);
 
 // A report on disk, in the ANSI code page on Windows and UTF-8 elsewhere. It replaces an
-// earlier report of the same name only once it is completely written.
+// earlier report of the same name only once every byte of it is on the disk; a report that
+// fails on the way leaves the earlier one as it was.
 class ReportFile final : public ReportOutput {
 public:
     void create(const QString &path) override;
@@ -30,7 +34,7 @@ public:
     void close() override;
 
 private:
-    // systemError is an errno value, or 0 for the reason the file itself gives.
+    // systemError is one of lastSystemError(), or 0 for the reason the file itself gives.
     [[noreturn]] void fail(const QString &what, int systemError = 0) const;
 
     QSaveFile m_file;

@@ -68,6 +68,19 @@ void writeInPieces(QStringView line, ReportOutput &output, Pacer &pacer) {
     output.write(line);
 }
 
+// The failure of the last place is the one the user sees.
+QString createAtFirstPlace(const QStringList &places, ReportOutput &output) {
+    for (qsizetype i = 0; i + 1 < places.size(); ++i) {
+        try {
+            output.create(places[i]);
+            return places[i];
+        } catch (const Failure &) {
+        }
+    }
+    output.create(places.last());
+    return places.last();
+}
+
 } // namespace
 
 QString evenLineBreaks(const QString &text) {
@@ -101,10 +114,10 @@ QString cutRecord(const QString &page, Registry registry, const Yield &yield) {
     return evenLineBreaks(page);
 }
 
-void writeReport(QStringView record, const QString &path, ReportOutput &output, Operation &op,
-                 const Yield &yield) {
+QString writeReport(QStringView record, const QStringList &places, ReportOutput &output,
+                    Operation &op, const Yield &yield) {
     op.at(160);
-    output.create(path);
+    const QString path = createAtFirstPlace(places, output);
     Pacer pacer(yield);
     qsizetype index = 0;
     for (const QStringView line : record.tokenize(u"\r\n")) {
@@ -123,6 +136,7 @@ void writeReport(QStringView record, const QString &path, ReportOutput &output, 
     }
     op.at(250);
     output.close();
+    return path;
 }
 
 } // namespace quorix

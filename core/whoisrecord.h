@@ -4,6 +4,7 @@
 #include "markupstripper.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 namespace quorix {
@@ -18,8 +19,9 @@ QString evenLineBreaks(const QString &text);
 QString cutRecord(const QString &page, Registry registry, const Yield &yield = {});
 
 // Writes the record's "key: value" lines, with two empty lines before each further
-// "inetnum:" record, numbering its steps on the operation.
-void writeReport(QStringView record, const QString &path, ReportOutput &output, Operation &op,
-                 const Yield &yield = {});
+// "inetnum:" record, numbering its steps on the operation. The report goes to the first of the
+// places where it can be created; gives that place back.
+QString writeReport(QStringView record, const QStringList &places, ReportOutput &output,
+                    Operation &op, const Yield &yield = {});
 
 } // namespace quorix

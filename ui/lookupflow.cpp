@@ -25,10 +25,12 @@ void yieldToEventLoop(int times) {
 
 } // namespace
 
-LookupFlow::LookupFlow(LookupControls controls, BrowserControl &browser, FailureReporter &reporter)
+LookupFlow::LookupFlow(LookupControls controls, BrowserControl &browser, FailureReporter &reporter,
+                       ReportPlaces reportPlaces)
     : m_controls(controls)
     , m_browser(browser)
-    , m_reporter(reporter) {}
+    , m_reporter(reporter)
+    , m_reportPlaces(std::move(reportPlaces)) {}
 
 void LookupFlow::cmdGo_Click() {
     Operation op(u"cmdGo_Click"_s, m_reporter);
@@ -126,9 +128,9 @@ void LookupFlow::doParse(const QString &pageText) {
         if (m_abandoned)
             return;
         op.at(160);
-        path = reportPath(m_address);
+        const QStringList places = m_reportPlaces(m_address);
         ReportFile file;
-        writeReport(record, path, file, op, yield);
+        path = writeReport(record, places, file, op, yield);
         written = true;
     });
     if (m_abandoned)

@@ -2,8 +2,11 @@
 
 #include "failure.h"
 #include "lookuprequest.h"
+#include "reportfile.h"
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -25,7 +28,11 @@ struct LookupControls {
 // One lookup at a time, from the Go button to the report opened in the text editor.
 class LookupFlow {
 public:
-    LookupFlow(LookupControls controls, BrowserControl &browser, FailureReporter &reporter);
+    // Where the report of an address may go, in the order to try them.
+    using ReportPlaces = std::function<QStringList(const QString &addressText)>;
+
+    LookupFlow(LookupControls controls, BrowserControl &browser, FailureReporter &reporter,
+               ReportPlaces reportPlaces = quorix::reportPlaces);
 
     void cmdGo_Click();
     void WebBrowser1_DownloadComplete();
@@ -42,6 +49,7 @@ private:
     LookupControls m_controls;
     BrowserControl &m_browser;
     FailureReporter &m_reporter;
+    ReportPlaces m_reportPlaces;
     // A completion before the first lookup is read as a RIPE page.
     LookupRequest m_request{RIPE, {}, {}};
     QString m_address; // as checked when Go was pressed; names the report

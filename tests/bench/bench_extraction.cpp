@@ -58,7 +58,7 @@ void BenchExtraction::extraction() {
     CountingOutput output;
     QBENCHMARK {
         Operation op(u"doParse"_s, reporter);
-        op.run([&] { writeReport(cutRecord(m_page, RIPE), u"report.txt"_s, output, op); });
+        op.run([&] { writeReport(cutRecord(m_page, RIPE), {u"report.txt"_s}, output, op); });
     }
     QVERIFY(output.characters > 0);
 }

@@ -1,16 +1,22 @@
 #include "failure.h"
 #include "recordingreporter.h"
 #include "reportfile.h"
+#include "smalldisk.h"
+#include "systemerror.h"
 #include "whoisrecord.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <pwd.h>
@@ -59,7 +65,7 @@ QString extract(const QString &page, Registry registry) {
     RecordingReporter reporter;
     Operation op(u"doParse"_s, reporter);
     RecordingOutput output;
-    op.run([&] { writeReport(cutRecord(page, registry), u"report.txt"_s, output, op); });
+    op.run([&] { writeReport(cutRecord(page, registry), {u"report.txt"_s}, output, op); });
     return output.written;
 }
 
@@ -103,8 +109,10 @@ private slots:
     void reportFileBytes();
     void reportFileReplacesAnEarlierReport();
     void reportFileInAMissingFolderFails();
+    void reportThatCannotReachTheDiskLeavesTheEarlierOne_data();
+    void reportThatCannotReachTheDiskLeavesTheEarlierOne();
 #ifdef Q_OS_WIN
-    void reportPathIsAtTheRootOfDriveC();
+    void reportPlacesAreTheRootOfDriveCThenDocuments();
 #else
     void reportFileThatCannotGrowGivesTheSystemsReason();
     void reportPathIsInHome_data();
@@ -218,7 +226,7 @@ void TestWhoisRecord::failingOutputIsReportedAtItsStep() {
     output.failAt = failAt;
 
     const bool ok =
-        op.run([&] { writeReport(u"no colon\r\ninetnum: 1"_s, u"r.txt"_s, output, op); });
+        op.run([&] { writeReport(u"no colon\r\ninetnum: 1"_s, {u"r.txt"_s}, output, op); });
 
     QVERIFY(!ok);
     QCOMPARE(reporter.reports,
@@ -237,7 +245,7 @@ void TestWhoisRecord::writingALongReportYields() {
     QElapsedTimer clock;
     clock.start();
 
-    writeReport(record, u"report.txt"_s, output, op, [&] { ++yields; });
+    writeReport(record, {u"report.txt"_s}, output, op, [&] { ++yields; });
 
     QCOMPARE(output.written, record);
     // Only a write that lasted well over the yield interval must have yielded.
@@ -257,7 +265,7 @@ void TestWhoisRecord::writingALongLineYields() {
     QElapsedTimer clock;
     clock.start();
 
-    writeReport(record, u"report.txt"_s, output, op, [&] { ++yields; });
+    writeReport(record, {u"report.txt"_s}, output, op, [&] { ++yields; });
 
     QCOMPARE(output.written, record + u"\r\n"_s);
     QVERIFY2(yields >= 1, "never yielded within the line");
@@ -275,7 +283,7 @@ void TestWhoisRecord::longLineKeepsItsCharactersWhole() {
     Operation op(u"doParse"_s, reporter);
     RecordingOutput output;
 
-    writeReport(record, u"report.txt"_s, output, op);
+    writeReport(record, {u"report.txt"_s}, output, op);
 
     QCOMPARE(output.written, record + u"\r\n"_s);
     QVERIFY2(!output.splitAPair, "a write ended in the middle of a character");
@@ -336,9 +344,68 @@ void TestWhoisRecord::reportFileInAMissingFolderFails() {
     QVERIFY(!QFile::exists(path));
 }
 
+void TestWhoisRecord::reportThatCannotReachTheDiskLeavesTheEarlierOne_data() {
+    QTest::addColumn<SmallDisk::Trouble>("trouble");
+    QTest::addColumn<QStringList>("writes");
+    QTest::addColumn<QString>("failure");
 #ifdef Q_OS_WIN
-void TestWhoisRecord::reportPathIsAtTheRootOfDriveC() {
-    QCOMPARE(reportPath(u" 61.1.1.1"_s), u"c:\\ 61.1.1.1.txt"_s);
+    const QString diskFull = systemErrorText(ERROR_DISK_FULL);
+#else
+    const QString diskFull = systemErrorText(ENOSPC);
+#endif
+    const QString line = QString(998, u'x') + u"\r\n"_s;
+
+    QTest::newRow("creation refused") << SmallDisk::NoFileLeft << QStringList{u"a: b\r\n"_s}
+                                      << u"could not be created: "_s + diskFull;
+    QTest::newRow("the first write") << SmallDisk::NoByteLeft << QStringList{QString(100'000, u'x')}
+                                     << u"could not be written: "_s + diskFull;
+    QTest::newRow("a write in the middle of a large report")
+        << SmallDisk::SomeBytesLeft << QStringList(100, line)
+        << u"could not be written: "_s + diskFull;
+    // 1,500 bytes wait in the file's buffer until it is closed.
+    QTest::newRow("the last flush of a small report")
+        << SmallDisk::NoByteLeft << QStringList(15, QString(98, u'x') + u"\r\n"_s)
+        << u"could not be written: "_s + diskFull;
+    QTest::newRow("the rename") << SmallDisk::EarlierFileHeld << QStringList{u"a: b\r\n"_s}
+                                << u"could not be saved: "_s + SmallDisk::heldFileReason();
+}
+
+void TestWhoisRecord::reportThatCannotReachTheDiskLeavesTheEarlierOne() {
+    QFETCH(SmallDisk::Trouble, trouble);
+    QFETCH(QStringList, writes);
+    QFETCH(QString, failure);
+    SmallDisk disk;
+    if (!disk.isThere())
+        QSKIP("no small file system of its own: the test's fixture mounts one when run as root");
+    const QString path = disk.filePath(u"193.0.0.36.txt"_s);
+    const QByteArray earlier = "inetnum: 193.0.0.0 - 193.0.7.255\r\n";
+    QVERIFY(disk.writeFile(path, earlier));
+    QVERIFY(disk.cause(trouble, path));
+
+    QString description;
+    try {
+        ReportFile file;
+        file.create(path);
+        for (const QString &text : writes)
+            file.write(text);
+        file.close();
+    } catch (const Failure &raised) {
+        description = raised.description;
+    }
+    disk.makeRoom();
+
+    QCOMPARE(description,
+             u"The report file "_s + QDir::toNativeSeparators(path) + u' ' + failure);
+    QCOMPARE(disk.readFile(path), earlier);
+    QCOMPARE(disk.leftBeside(path), QStringList());
+}
+
+#ifdef Q_OS_WIN
+void TestWhoisRecord::reportPlacesAreTheRootOfDriveCThenDocuments() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QCOMPARE(reportPlaces(u" 61.1.1.1"_s),
+             QStringList({u"c:\\ 61.1.1.1.txt"_s,
+                          QDir::toNativeSeparators(documents + u"/ 61.1.1.1.txt"_s)}));
 }
 #else
 void TestWhoisRecord::reportFileThatCannotGrowGivesTheSystemsReason() {
@@ -392,10 +459,10 @@ void TestWhoisRecord::reportPathIsInHome() {
     else
         qputenv("HOME", home);
 
-    const QString path = reportPath(u" 193.0.0.1"_s);
+    const QStringList places = reportPlaces(u" 193.0.0.1"_s);
 
     qputenv("HOME", oldHome);
-    QCOMPARE(path, folder + u"/ 193.0.0.1.txt"_s);
+    QCOMPARE(places, QStringList{folder + u"/ 193.0.0.1.txt"_s});
 }
 
 // Needs root, to become a user without an account entry in a child process.
@@ -409,7 +476,7 @@ void TestWhoisRecord::reportPathWithoutAnyHomeIsFailure() {
         int status = 1;
         if (setuid(NoAccount) == 0 && unsetenv("HOME") == 0) {
             try {
-                reportPath(u"193.0.0.1"_s);
+                reportPlaces(u"193.0.0.1"_s);
             } catch (const Failure &failure) {
                 status = failure.number == FailureNumber::NoHomeFolder ? 0 : 2;
             }

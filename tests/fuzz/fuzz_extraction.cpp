@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         NoReports reporter;
         Operation op(u"doParse"_s, reporter);
         MemoryOutput output;
-        op.run([&] { writeReport(record, u"report.txt"_s, output, op); });
+        op.run([&] { writeReport(record, {u"report.txt"_s}, output, op); });
         checkReport(record, output.report);
     }
     return 0;

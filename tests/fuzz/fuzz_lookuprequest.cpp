@@ -43,7 +43,7 @@ void lookUp(const QString &text) {
         check(request.queryPath.endsWith(u'=' + text), "the text is the query's last value");
     }
 
-    const QFileInfo report(reportPath(text));
+    const QFileInfo report(reportPlaces(text).first());
     check(report.path() == Home, "the report stands directly in the home folder");
     check(report.fileName() == text + u".txt"_s, "the report is named after the text");
 }

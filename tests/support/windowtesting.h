@@ -103,8 +103,9 @@ public:
         qputenv("HOME", m_home.path().toLocal8Bit());
     }
 #endif
+    // The first place the program tries.
     QString reportPath(const QString &address) const {
-        return quorix::reportPath(address);
+        return quorix::reportPlaces(address).first();
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "browserdouble.h"
 #include "lookupflow.h"
 #include "recordingreporter.h"
+#include "smalldisk.h"
 #include "windowtesting.h"
 
 #include <QElapsedTimer>
@@ -66,7 +67,8 @@ private:
 // for the reports and a stand-in editor.
 class FlowUnderTest {
 public:
-    FlowUnderTest() {
+    explicit FlowUnderTest(LookupFlow::ReportPlaces reportPlaces = quorix::reportPlaces)
+        : flow{{window, txtIP, cmdGo, Label2}, browser, reporter, std::move(reportPlaces)} {
         QObject::connect(&browser, &BrowserControl::DownloadComplete, &window,
                          [this] { flow.WebBrowser1_DownloadComplete(); });
     }
@@ -102,7 +104,7 @@ public:
     QLabel Label2{&window};
     BrowserDouble browser;
     RecordingReporter reporter;
-    LookupFlow flow{{window, txtIP, cmdGo, Label2}, browser, reporter};
+    LookupFlow flow;
 };
 
 class TestLookupFlow : public QObject {
@@ -119,6 +121,9 @@ private slots:
     void cutFollowsTheLatestRegistryChoice();
     void failuresAreReportedWithTheirStep_data();
     void failuresAreReportedWithTheirStep();
+    void reportGoesToTheFirstPlaceThatTakesIt_data();
+    void reportGoesToTheFirstPlaceThatTakesIt();
+    void fullDiskKeepsTheEarlierReport();
 
 private:
     std::unique_ptr<FlowUnderTest> m_test;
@@ -256,6 +261,84 @@ void TestLookupFlow::failuresAreReportedWithTheirStep() {
     QVERIFY2(report.contains(described), qPrintable(report));
     QVERIFY(m_test->isReady());
     QCOMPARE(m_test->Label2.text(), u"(Idle)"_s);
+}
+
+// As on Windows, where the root of drive C refuses files to all but elevated programs and the
+// report goes to Documents instead; a missing folder refuses here.
+void TestLookupFlow::reportGoesToTheFirstPlaceThatTakesIt_data() {
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<int>("taken"); // -1: none
+
+    QTest::newRow("the first place takes it") << QStringList{u"c"_s, u"Documents"_s} << 0;
+    QTest::newRow("the first place refuses")
+        << QStringList{u"missing/c"_s, u"Documents"_s} << 1;
+    QTest::newRow("a place with blanks in its path")
+        << QStringList{u"missing/c"_s, u"Users/Jane Doe/Documents"_s} << 1;
+    QTest::newRow("both refuse") << QStringList{u"missing/c"_s, u"missing/Documents"_s} << -1;
+}
+
+void TestLookupFlow::reportGoesToTheFirstPlaceThatTakesIt() {
+    QFETCH(QStringList, folders);
+    QFETCH(int, taken);
+    QTemporaryDir root;
+    QStringList places;
+    for (const QString &folder : folders) {
+        if (!folder.startsWith(u"missing/"))
+            QVERIFY(QDir(root.path()).mkpath(folder));
+        places.append(QDir::toNativeSeparators(root.filePath(folder + u"/193.0.0.1.txt"_s)));
+    }
+    m_test = std::make_unique<FlowUnderTest>([&](const QString &address) {
+        return address == u"193.0.0.1"_s ? places : QStringList();
+    });
+
+    m_test->lookUp(u"193.0.0.1"_s);
+
+    QVERIFY(m_test->isReady());
+    if (taken < 0) {
+        QCOMPARE(m_test->reporter.reports.size(), 1);
+        const QString report = m_test->reporter.reports[0];
+        QVERIFY2(report.contains(u"The report file "_s + places.last() + u" could not be created"_s),
+                 qPrintable(report));
+        QVERIFY2(report.endsWith(u"\r\nOn line : 160"_s), qPrintable(report));
+        QVERIFY(m_test->editor.starts().isEmpty());
+        return;
+    }
+    QTRY_COMPARE(m_test->editor.starts(), QStringList{places[taken]});
+    QCOMPARE(m_test->lastReport(), RipeReport);
+    for (qsizetype i = 0; i < taken; ++i)
+        QVERIFY(!QFile::exists(places[i]));
+    QVERIFY(m_test->reporter.reports.isEmpty());
+}
+
+void TestLookupFlow::fullDiskKeepsTheEarlierReport() {
+    SmallDisk disk;
+    if (!disk.isThere())
+        QSKIP("no small file system of its own: the test's fixture mounts one when run as root");
+    const QString path = QDir::toNativeSeparators(disk.filePath(u"193.0.0.1.txt"_s));
+    m_test = std::make_unique<FlowUnderTest>([&](const QString &) { return QStringList{path}; });
+    const QByteArray earlier = "inetnum: 193.0.0.0 - 193.0.7.255\r\n";
+    QVERIFY(disk.writeFile(path, earlier));
+    QVERIFY(disk.cause(SmallDisk::NoByteLeft, path));
+
+    m_test->lookUp(u"193.0.0.1"_s);
+
+    QCOMPARE(m_test->reporter.reports.size(), 1);
+    const QString report = m_test->reporter.reports[0];
+    QVERIFY2(report.contains(u"The report file "_s + path + u" could not be written"_s),
+             qPrintable(report));
+    QVERIFY2(report.endsWith(u"\r\nOn line : 250"_s), qPrintable(report));
+    QCOMPARE(disk.readFile(path), earlier);
+    QCOMPARE(disk.leftBeside(path), QStringList());
+    QVERIFY(m_test->editor.starts().isEmpty());
+    QVERIFY(m_test->isReady());
+    QCOMPARE(m_test->Label2.text(), u"(Idle)"_s);
+
+    // Once there is room, the next lookup writes its report as usual.
+    disk.makeRoom();
+    m_test->lookUp(u"193.0.0.1"_s);
+    QTRY_COMPARE(m_test->editor.starts(), QStringList{path});
+    QCOMPARE(m_test->lastReport(), RipeReport);
+    QCOMPARE(m_test->reporter.reports.size(), 1);
 }
 
 QTEST_MAIN(TestLookupFlow)

@@ -1,0 +1,48 @@
+#include "systemerror.h"
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
+#include <cerrno>
+#include <system_error>
+#endif
+
+namespace quorix {
+
+#ifdef Q_OS_WIN
+int lastSystemError() {
+    return int(GetLastError());
+}
+
+void clearSystemError() {
+    SetLastError(ERROR_SUCCESS);
+}
+
+QString systemErrorText(int error) {
+    if (error == 0)
+        return {};
+    wchar_t *text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, DWORD(error), 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    QString message = QString::fromWCharArray(text, int(length)).trimmed();
+    LocalFree(text);
+    return message.isEmpty() ? QStringLiteral("Windows error %1").arg(error) : message;
+}
+#else
+int lastSystemError() {
+    return errno;
+}
+
+void clearSystemError() {
+    errno = 0;
+}
+
+QString systemErrorText(int error) {
+    if (error == 0)
+        return {};
+    return QString::fromStdString(std::generic_category().message(error));
+}
+#endif
+
+} // namespace quorix
