@@ -26,6 +26,31 @@ const QByteArray UserAgent =
     "Mozilla/5.0 (X11; Linux x86_64; rv:115.0) Gecko/20100101 Firefox/115.0"_ba;
 const QByteArray Accept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"_ba;
 
+// Why a server's certificate was refused, in plain words.
+QString certificateProblem(const QList<QSslError> &errors) {
+    for (const QSslError &error : errors) {
+        switch (error.error()) {
+        case QSslError::HostNameMismatch:
+            return u"its certificate is for another host"_s;
+        case QSslError::CertificateExpired:
+            return u"its certificate has expired"_s;
+        case QSslError::CertificateNotYetValid:
+            return u"its certificate is not valid yet"_s;
+        case QSslError::SelfSignedCertificate:
+        case QSslError::SelfSignedCertificateInChain:
+        case QSslError::UnableToGetLocalIssuerCertificate:
+        case QSslError::UnableToGetIssuerCertificate:
+        case QSslError::UnableToVerifyFirstCertificate:
+        case QSslError::CertificateUntrusted:
+            return u"its certificate comes from an authority this system does not trust"_s;
+        default:
+            break;
+        }
+    }
+    return errors.isEmpty() ? QString() : u"its certificate was refused: "_s +
+                                              errors.first().errorString();
+}
+
 QString secondsText(std::chrono::milliseconds duration) {
     const double seconds = duration.count() / 1000.0;
     return seconds == 1.0 ? u"1 second"_s : u"%1 seconds"_s.arg(seconds);
@@ -87,6 +112,8 @@ void PageFetcher::Navigate(const QString &address) {
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &PageFetcher::headersArrived);
     connect(m_reply, &QNetworkReply::readyRead, this, &PageFetcher::bodyArrived);
     connect(m_reply, &QNetworkReply::redirected, this, [this] { m_answered = false; });
+    connect(m_reply, &QNetworkReply::sslErrors, this,
+            [this](const QList<QSslError> &errors) { m_certificateErrors = errors; });
     connect(m_reply, &QNetworkReply::finished, this, &PageFetcher::loadFinished);
     // Qt's transfer timeout restarts with every byte, so a server dripping its page slowly
     // would never trip it; one timer over the whole fetch covers that and plain silence.
@@ -157,6 +184,18 @@ void PageFetcher::loadFinished() {
         fail({reply->error(), u"The page from %1 could not be unpacked."_s.arg(host)});
         return;
     }
+    if (reply->error() == QNetworkReply::SslHandshakeFailedError &&
+        !m_certificateErrors.isEmpty()) {
+        fail({reply->error(), u"The page from %1 was not loaded: %2."_s.arg(
+                                  host, certificateProblem(m_certificateErrors))});
+        return;
+    }
+    if (reply->error() == QNetworkReply::InsecureRedirectError) {
+        fail({reply->error(),
+              u"The page from %1 was not loaded: it redirects from https to plain http."_s.arg(
+                  host)});
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         fail({reply->error(),
               u"Loading the page from %1 failed: %2"_s.arg(host, reply->errorString())});
@@ -203,6 +242,7 @@ void PageFetcher::stopLoad() {
     m_decodeTimer.stop();
     m_decoder.reset();
     m_body.clear();
+    m_certificateErrors.clear();
     if (QNetworkReply *reply = std::exchange(m_reply, nullptr)) {
         reply->disconnect(this);
         reply->abort();

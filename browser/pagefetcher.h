@@ -3,6 +3,8 @@
 #include "browsercontrol.h"
 #include "failure.h"
 
+#include <QList>
+#include <QSslError>
 #include <QString>
 #include <QTimer>
 #include <chrono>
@@ -62,6 +64,7 @@ private:
     QString m_location;
     QString m_markup;
     std::optional<Failure> m_failure;
+    QList<QSslError> m_certificateErrors; // of the load under way
 };
 
 } // namespace quorix

@@ -1,7 +1,8 @@
 // A registry stand-in for tests of a whole program from outside, such as the Windows program
-// under Wine: it serves canned pages on 127.0.0.1 and answers as an HTTP proxy.
+// under Wine: it serves canned pages on 127.0.0.1 and answers as an HTTP proxy, or serves them
+// over https with the certificate and key given.
 //
-//   quorix_test_server TARGET_PART=ANSWER ...
+//   quorix_test_server [--tls CERTIFICATE KEY] TARGET_PART=ANSWER ...
 //
 // Each argument answers requests whose target contains TARGET_PART (the first that matches
 // wins) with ANSWER, one of:
@@ -16,7 +17,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QTextStream>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using quorix::test::LocalHttpServer;
@@ -55,19 +60,40 @@ LocalHttpServer::Response responseFrom(const QString &answer) {
     return pageFrom(answer, false);
 }
 
+QByteArray contentsOf(const QString &file) {
+    QFile source(file);
+    if (!source.open(QIODevice::ReadOnly))
+        qFatal("%s: %s", qPrintable(file), qPrintable(source.errorString()));
+    return source.readAll();
+}
+
+QSslConfiguration tlsWith(const QString &certificate, const QString &key) {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(contentsOf(certificate)));
+    tls.setPrivateKey(QSslKey(contentsOf(key), QSsl::Ec));
+    return tls;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
-    LocalHttpServer server;
-    if (!server.isListening())
+    QStringList routes = app.arguments().mid(1);
+    std::unique_ptr<LocalHttpServer> server;
+    if (routes.value(0) == "--tls"_L1 && routes.size() >= 3) {
+        server = std::make_unique<LocalHttpServer>(tlsWith(routes[1], routes[2]));
+        routes.remove(0, 3);
+    } else {
+        server = std::make_unique<LocalHttpServer>();
+    }
+    if (!server->isListening())
         qFatal("The test server could not listen on 127.0.0.1");
-    for (const QString &route : app.arguments().mid(1)) {
+    for (const QString &route : std::as_const(routes)) {
         const qsizetype equals = route.indexOf(u'=');
         if (equals <= 0)
             qFatal("Not TARGET_PART=ANSWER: %s", qPrintable(route));
-        server.respond(route.left(equals).toUtf8(), responseFrom(route.mid(equals + 1)));
+        server->respond(route.left(equals).toUtf8(), responseFrom(route.mid(equals + 1)));
     }
-    QTextStream(stdout) << server.url() << Qt::endl;
+    QTextStream(stdout) << server->url() << Qt::endl;
     return app.exec();
 }

@@ -1,5 +1,6 @@
 // Whole lookups in the real window, against a local server that stands in as the HTTP proxy,
 // so the registries' own addresses are asked for unchanged.
+#include "tlsservers.h"
 #include "windowtesting.h"
 
 #include <QLabel>
@@ -61,6 +62,8 @@ private slots:
     void failedLookupLeavesTheWindowReady();
     void pageAtTheSizeLimitGivesItsReport();
     void reportBelongsToTheAddressThatWasLookedUp();
+    void httpsLookup_data();
+    void httpsLookup();
 
 private:
     QLineEdit *txtIP() const { return m_test->txtIP(); }
@@ -242,6 +245,65 @@ void TestLookup::reportBelongsToTheAddressThatWasLookedUp() {
     QTRY_COMPARE(m_test->editor.starts(), QStringList{reportPath(u"193.0.0.1"_s)});
     QCOMPARE(report(u"193.0.0.1"_s), RipeReport);
     QVERIFY(!QFile::exists(reportPath(u"62.1.1.1"_s)));
+}
+
+// The registries send plain http on to https. The page comes from a stand-in with the
+// certificate of the row, through the proxy's tunnel.
+void TestLookup::httpsLookup_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("failure"); // none: the report is written
+    const QString query = u"/perl/whois?form_type=simple&full_query_string=&searchtext=193.0.0.1"_s;
+
+    QTest::newRow("http redirects to https on the same host")
+        << u"registries"_s << query << QString();
+    QTest::newRow("a certificate for another host")
+        << u"other-host"_s << query
+        << u"The page from www.ripe.net was not loaded: its certificate is for another host."_s;
+    QTest::newRow("an expired certificate")
+        << u"expired"_s << query
+        << u"The page from www.ripe.net was not loaded: its certificate has expired."_s;
+    QTest::newRow("a certificate from an unknown authority")
+        << u"untrusted"_s << query
+        << u"The page from www.ripe.net was not loaded: its certificate comes from an authority "
+           "this system does not trust."_s;
+    QTest::newRow("https redirects to http")
+        << u"registries"_s << u"/to-http"_s
+        << u"The page from www.ripe.net was not loaded: it redirects from https to plain http."_s;
+}
+
+void TestLookup::httpsLookup() {
+    QFETCH(QString, server);
+    QFETCH(QString, path);
+    QFETCH(QString, failure);
+    const TlsServers servers;
+    if (!servers.areThere())
+        QSKIP("no https stand-ins: the test's fixture starts them");
+    QVERIFY(TlsServers::trustTestAuthority());
+    const QString secure = u"https://www.ripe.net:%1%2"_s.arg(servers.port(server)).arg(path);
+    m_test = std::make_unique<WindowUnderTest>(); // without the plain pages
+    m_test->proxy.respond("http://www.ripe.net/", LocalHttpServer::redirect(secure.toLatin1(), 301));
+    ModalBoxWatcher watcher;
+
+    lookUp(u"193.0.0.1"_s);
+
+    if (failure.isEmpty()) {
+        QTRY_COMPARE(m_test->editor.starts(), QStringList{reportPath(u"193.0.0.1"_s)});
+        QCOMPARE(report(u"193.0.0.1"_s), RipeReport);
+        QVERIFY(watcher.boxes.isEmpty());
+    } else {
+        QTRY_COMPARE(watcher.boxes.size(), 1);
+        QVERIFY2(watcher.boxes[0].text.contains(u"Error Description : "_s + failure + u"\r\n"_s),
+                 qPrintable(watcher.boxes[0].text));
+        QVERIFY(m_test->editor.starts().isEmpty());
+        QVERIFY(!QFile::exists(reportPath(u"193.0.0.1"_s)));
+    }
+    QTRY_VERIFY(m_test->isReady());
+    const QList<LocalHttpServer::Request> requests = m_test->proxy.requests();
+    QVERIFY(std::any_of(requests.begin(), requests.end(), [&](const auto &request) {
+        return request.method == "CONNECT" &&
+               request.target == "www.ripe.net:" + QByteArray::number(servers.port(server));
+    }));
 }
 
 QTEST_MAIN(TestLookup)
