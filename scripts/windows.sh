@@ -11,7 +11,12 @@ scripts/setup.sh g++-mingw-w64-x86-64-posix ninja-build wixl msitools wine wine6
 QUORIX_WINDOWS_QT=$(scripts/windows-qt.sh)
 export QUORIX_WINDOWS_QT
 
-cmake --preset windows >/dev/null
+# The tests' registry stand-ins run on this machine, so that Wine's TLS is only ever the client.
+cmake --preset release >/dev/null
+cmake --build --preset release --target quorix_test_server -j"$(nproc)"
+test_server=$PWD/build/release/tests/support/quorix_test_server
+
+cmake --preset windows -DQUORIX_HOST_TEST_SERVER="$test_server" >/dev/null
 cmake --build --preset windows
 
 # The program folder, stripped, its zip and its installer.
@@ -33,15 +38,13 @@ export WINEPREFIX=$PWD/build/windows/wineprefix WINEDEBUG=-all
 WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
 ctest --preset windows
 
-# The test server runs on Linux, in the release build.
-cmake --preset release >/dev/null
-cmake --build --preset release --target quorix_test_server -j"$(nproc)"
 # The test runs the program as the zip unpacks it.
 unpacked=build/windows/unpacked
 rm -rf "$unpacked"
 mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "../$name.zip")
 shots=build/windows/screenshots
-tests/windows/e2e.sh "$unpacked/$name" build/release/tests/support/quorix_test_server "$shots"
-tests/windows/msi.sh "$msi" "$stage/$name" build/release/tests/support/quorix_test_server "$shots"
+trust_tool=build/windows/tests/windows/quorix_trust_authority.exe
+tests/windows/e2e.sh "$unpacked/$name" "$test_server" "$trust_tool" "$shots"
+tests/windows/msi.sh "$msi" "$stage/$name" "$test_server" "$trust_tool" "$shots"
 echo "Screenshots of the Windows program under Wine: $shots"

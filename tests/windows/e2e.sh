@@ -2,26 +2,36 @@
 # Tests the Windows program whole, under Wine on a virtual display. It starts and shows its
 # window. Lookups through a local registry stand-in (the proxy of the prefix's Internet settings)
 # write c:\<address>.txt in the ANSI code page and open it in notepad: of each registry, through
-# a redirect, of a packed page, of pages in legacy charsets and of an address with a blank. A
-# server error and a page over the size limit give the failure report and leave the window ready
-# for the next lookup; the program's peak memory is printed around them.
+# a redirect, over https after a redirect, of a packed page, of pages in legacy charsets and of
+# an address with a blank. Where the root of drive C refuses new files, as it does on Windows
+# for all but elevated programs, the report goes to the user's Documents folder. A server error,
+# a certificate for another host and a page over the size limit give the failure report and
+# leave the window ready for the next lookup; the program's peak memory is printed around them.
 #
-#   tests/windows/e2e.sh PROGRAM_FOLDER TEST_SERVER SCREENSHOT_FOLDER
+#   tests/windows/e2e.sh PROGRAM_FOLDER TEST_SERVER TRUST_TOOL SCREENSHOT_FOLDER
+#
+# TEST_SERVER is quorix_test_server built for this machine, TRUST_TOOL the Windows build's
+# quorix_trust_authority.exe.
 set -euo pipefail
 program=$(realpath "$1")
 test_server=$(realpath "$2")
-mkdir -p "$3"
-shots=$(realpath "$3")
+trust_tool=$(realpath "$3")
+mkdir -p "$4"
+shots=$(realpath "$4")
 source "$(dirname "$0")/session.sh"
 pages=$here/../pages
 
 start_session
+trust_test_authority "$trust_tool"
+query='/perl/whois?form_type=simple&full_query_string=&searchtext='
+start_tls_server registries "193.0.0.8=$here/ripe-193.0.0.1.html"
+start_tls_server other-host "193.0.0.9=$here/ripe-193.0.0.1.html"
 # One page in two legacy charsets; all its letters exist in windows-1252, so the report shows
 # whether the page was decoded.
 for charset in iso-8859-15 macintosh; do
   iconv -f UTF-8 -t "$charset" "$here/ripe-legacy.html" >"$work/ripe-$charset.html"
 done
-start_test_server "$test_server" \
+start_test_server \
   "193.0.0.1=$here/ripe-193.0.0.1.html" \
   "128.0.0.1=$pages/arin.html" \
   "202.1.1.1=$pages/apnic-latin1.html;charset=iso-8859-1" \
@@ -30,6 +40,8 @@ start_test_server "$test_server" \
   "193.0.0.4=deflate:$here/ripe-193.0.0.1.html" \
   "193.0.0.5=$work/ripe-iso-8859-15.html;charset=iso-8859-15" \
   "193.0.0.6=$work/ripe-macintosh.html;charset=macintosh" \
+  "193.0.0.8=redirect:https://www.ripe.net:$(port_of registries)${query}193.0.0.8" \
+  "193.0.0.9=redirect:https://www.ripe.net:$(port_of other-host)${query}193.0.0.9" \
   "193.0.0.2=500" \
   "193.0.0.7=endless"
 
@@ -47,6 +59,7 @@ ARIN|128.0.0.1|arin
 APNIC, a Latin-1 page|202.1.1.1|apnic
 a blank in front of the address| 61.1.1.1|apnic
 a redirect|193.0.0.3|ripe
+https after a redirect from http|193.0.0.8|ripe
 a deflated page|193.0.0.4|ripe
 an ISO-8859-15 page|193.0.0.5|legacy
 a macintosh page|193.0.0.6|legacy
@@ -75,6 +88,7 @@ while IFS='|' read -r -u 3 what address description; do
   peak_memory
 done 3<<'EOF'
 a server error|193.0.0.2|The server www.ripe.net answered 500 Error
+a certificate for another host|193.0.0.9|The page from www.ripe.net was not loaded: its certificate is for another host.
 a page over 32 MiB|193.0.0.7|The page from www.ripe.net is larger than 32 MiB.
 EOF
 
@@ -84,5 +98,13 @@ rm -f "$(report_of 193.0.0.1)"
 look_up 193.0.0.1
 check "after the failures the window looks up again" wait_for 30 test -s "$(report_of 193.0.0.1)"
 shoot again
+
+root_files=$(ls -A "$WINEPREFIX/drive_c")
+root_refuses
+look_up 193.0.0.1
+check_report "the root of drive C refusing files" 193.0.0.1 "$here/reports/ripe.txt"
+check "the root of drive C refusing files: nothing new is there" \
+  test "$(ls -A "$WINEPREFIX/drive_c")" = "$root_files"
+root_accepts
 
 summary

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Tests the Windows installer under Wine, in a fresh prefix on a virtual display. A quiet install
 # puts the program into Program Files\Quorix, a shortcut into the Start menu and an entry into
-# Apps & features; the shortcut starts the installed program, which looks an address up. A later
+# Apps & features; the shortcut starts the installed program, which looks an address up over https
+# after a redirect from http, with the root of drive C refusing new files as Windows' does. A later
 # version replaces it and leaves one entry, the earlier one is then refused with a message, and
 # removing Quorix leaves nothing of it behind.
 #
-#   tests/windows/msi.sh PACKAGE PROGRAM_FOLDER TEST_SERVER SCREENSHOT_FOLDER
+#   tests/windows/msi.sh PACKAGE PROGRAM_FOLDER TEST_SERVER TRUST_TOOL SCREENSHOT_FOLDER
 #
-# PROGRAM_FOLDER is the folder the package was built from.
+# PROGRAM_FOLDER is the folder the package was built from; TEST_SERVER and TRUST_TOOL are as for
+# e2e.sh.
 set -euo pipefail
 package=$(realpath "$1")
 program=$(realpath "$2")
 test_server=$(realpath "$3")
-mkdir -p "$4"
-shots=$(realpath "$4")
+trust_tool=$(realpath "$4")
+mkdir -p "$5"
+shots=$(realpath "$5")
 source "$(dirname "$0")/session.sh"
 
 installed="$WINEPREFIX/drive_c/Program Files/Quorix"
@@ -62,12 +65,17 @@ if wait_for 30 window_shows '^Programs$'; then
   xdotool windowclose "$(window_id '^Programs$')"
 fi
 
-start_test_server "$test_server" "193.0.0.1=$here/ripe-193.0.0.1.html"
+trust_test_authority "$trust_tool"
+start_tls_server registries "193.0.0.1=$here/ripe-193.0.0.1.html"
+start_test_server "193.0.0.1=redirect:https://www.ripe.net:$(port_of registries)/perl/whois?form_type=simple&full_query_string=&searchtext=193.0.0.1"
 start_quorix start /unix "$shortcut"
 check "the shortcut starts the installed program" \
   grep -qzF 'C:\Program Files\Quorix\quorix.exe' /proc/"$(pgrep -f 'quorix\.exe' | head -1)"/cmdline
+root_refuses
 look_up 193.0.0.1
-check_report "the installed program" 193.0.0.1 "$here/reports/ripe.txt"
+check_report "the installed program, over https, the root refusing files" 193.0.0.1 \
+  "$here/reports/ripe.txt"
+root_accepts
 xdotool windowactivate --sync "$window" key alt+F4
 check "the program ends when its window closes" \
   wait_for 30 bash -c '! pgrep -f "quorix\.exe" >/dev/null'

@@ -1,9 +1,11 @@
 # What the tests of the Windows program share: a fresh Wine prefix on the project's virtual
-# display, PASS/FAIL checks, the registry stand-in as the prefix's proxy, and Quorix's window
-# driven as a user drives it. Sourced by e2e.sh and msi.sh, which set `shots` to the folder for
-# screenshots.
+# display, PASS/FAIL checks, the registry stand-in as the prefix's proxy and its https
+# counterparts, a root of drive C that refuses files as Windows' does, and Quorix's window driven
+# as a user drives it. Sourced by e2e.sh and msi.sh, which set `shots` to the folder for
+# screenshots and `test_server` to the stand-in (a program of this machine).
 
 here=$(realpath "$(dirname "${BASH_SOURCE[0]}")")
+tls=$here/../support/tls
 source "$here/../../scripts/virtual-display.sh"
 
 work=$(mktemp -d)
@@ -13,6 +15,7 @@ export WINEDLLOVERRIDES=winemenubuilder.exe=d
 wine=(/usr/lib/wine/wine64)
 pids=()
 cleanup() {
+  chattr -i "$WINEPREFIX/drive_c" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
   stop_virtual_display
   ((${#pids[@]})) && kill "${pids[@]}" 2>/dev/null
@@ -57,12 +60,42 @@ start_session() {
   WINEDLLOVERRIDES="$WINEDLLOVERRIDES;mscoree,mshtml=" "${wine[@]}" wineboot -i \
     >"$work/wineboot.log" 2>&1
   wineserver -w
+  documents=$("${wine[@]}" winepath -u "$("${wine[@]}" cmd /c 'echo %USERPROFILE%' | tr -d '\r')")/Documents
+  root_accepts
 }
 
-# Starts the registry stand-in given with its routes, as the proxy of the prefix's Internet
+# Wine lets anyone create files at the root of drive C. Windows, since Vista, lets only elevated
+# programs do so; Quorix's reports then go to the user's Documents folder.
+root_refuses() {
+  chattr +i "$WINEPREFIX/drive_c"
+  reports=$documents
+}
+root_accepts() {
+  chattr -i "$WINEPREFIX/drive_c"
+  reports=$WINEPREFIX/drive_c
+}
+
+# Makes the prefix trust the authority of the https stand-ins' certificates, as a company makes
+# its machines trust its own authority.
+trust_test_authority() { # the Windows tool that adds it
+  "${wine[@]}" "$1" "$("${wine[@]}" winepath -w "$tls/authority.pem")"
+}
+
+# Starts an https registry stand-in with the certificate NAME of tests/support/tls and the routes
+# given; `port_of NAME` then tells its port.
+start_tls_server() {
+  local name=$1
+  shift
+  "$test_server" --tls "$tls/$name.pem" "$tls/server.key" "$@" >"$work/$name.out" &
+  pids+=($!)
+  wait_for 10 grep -q '^https://' "$work/$name.out"
+}
+port_of() { sed 's|.*:||' "$work/$1.out"; }
+
+# Starts the registry stand-in with the routes given, as the proxy of the prefix's Internet
 # settings, where Qt on Windows takes it from (through WinHTTP).
 start_test_server() {
-  "$@" >"$work/server.out" &
+  "$test_server" "$@" >"$work/server.out" &
   pids+=($!)
   wait_for 10 grep -q '^http://' "$work/server.out"
   local proxy settings
@@ -111,19 +144,22 @@ look_up() {
   xdotool key Return
 }
 
-report_of() { echo "$WINEPREFIX/drive_c/$1.txt"; }
+report_of() { echo "$reports/$1.txt"; }
 
 # A lookup's report and notepad showing it. The report holds the record of the file given
 # (UTF-8) with CRLF line ends, in windows-1252. $1 names the case.
 check_report() {
-  local what=$1 address=$2 record=$3 report notepad
+  local what=$1 address=$2 record=$3 report windows_path notepad
   report=$(report_of "$address")
-  check "$what: the report is written to c:\\$address.txt" wait_for 30 test -s "$report"
+  windows_path=$("${wine[@]}" winepath -w "$report" 2>/dev/null)
+  check "$what: the report is written to $windows_path" wait_for 30 test -s "$report"
   check "$what: the report holds the record in windows-1252" \
     cmp "$report" <(sed 's/$/\r/' "$record" | iconv -f UTF-8 -t WINDOWS-1252)
   check "$what: notepad opens the report" wait_for 30 window_shows "${address//./\\.}\\.txt"
+  check "$what: notepad is started on $windows_path" \
+    grep -qziF "$windows_path" /proc/"$(pgrep -f 'notepad\.exe' | tail -1)"/cmdline
   sleep 1
   notepad=$(window_id "${address//./\\.}\\.txt") || return 0
-  shoot "notepad-${address// /_}"
+  shoot "notepad-${address// /_}$([ "$reports" = "$documents" ] && echo -documents)"
   xdotool windowactivate --sync "$notepad" key alt+F4
 }
