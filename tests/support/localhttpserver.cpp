@@ -1,6 +1,7 @@
 #include "localhttpserver.h"
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -121,6 +122,16 @@ void LocalHttpServer::respond(const QByteArray &targetPart, const Response &resp
     m_routes.append({targetPart, response});
 }
 
+void LocalHttpServer::demandProxyAuthorization(const QByteArray &challenge,
+                                               const QByteArray &accepted) {
+    m_proxyChallenge = challenge;
+    m_acceptedAuthorization = accepted;
+}
+
+QByteArray LocalHttpServer::basicAuthorization(const QString &user, const QString &password) {
+    return "Basic "_ba + (user + u':' + password).toUtf8().toBase64();
+}
+
 void LocalHttpServer::setDefaultResponse(const Response &response) {
     m_default = response;
 }
@@ -158,7 +169,17 @@ void LocalHttpServer::readRequest(QTcpSocket *socket) {
                 {lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
     }
     m_requests.append(request);
-    answer(socket, responseFor(request.target));
+    const Response *routed = routeFor(request.target);
+    if (!m_proxyChallenge.isEmpty() &&
+        !request.header("Proxy-Authorization"_ba).startsWith(m_acceptedAuthorization)) {
+        Response demand = error(407, "Proxy Authentication Required"_ba);
+        demand.headers.append({"Proxy-Authenticate"_ba, m_proxyChallenge});
+        answer(socket, demand);
+    } else if (request.method == "CONNECT"_ba && !routed) {
+        tunnel(socket, request.target);
+    } else {
+        answer(socket, routed ? *routed : m_default);
+    }
     emit requestReceived(request.target);
 }
 
@@ -219,12 +240,44 @@ void LocalHttpServer::answer(QTcpSocket *socket, const Response &response) {
     }
 }
 
-const LocalHttpServer::Response &LocalHttpServer::responseFor(const QByteArray &target) const {
+// Whatever host the target names, the tunnel leads to 127.0.0.1: tests talk to this machine only.
+void LocalHttpServer::tunnel(QTcpSocket *socket, const QByteArray &target) {
+    auto *server = new QTcpSocket(socket);
+    const auto relay = [](QTcpSocket *from, QTcpSocket *to) {
+        connect(from, &QTcpSocket::readyRead, to, [from, to] { to->write(from->readAll()); });
+        connect(from, &QTcpSocket::disconnected, to, &QTcpSocket::disconnectFromHost);
+    };
+    connect(server, &QTcpSocket::connected, socket, [socket, server, relay] {
+        socket->write("HTTP/1.1 200 Connection established\r\n\r\n"_ba);
+        relay(socket, server);
+        relay(server, socket);
+        server->write(socket->readAll());
+    });
+    connect(server, &QTcpSocket::errorOccurred, socket, [socket, server] {
+        if (server->state() != QAbstractSocket::ConnectedState)
+            socket->disconnectFromHost();
+    });
+    server->connectToHost(QHostAddress::LocalHost, target.mid(target.lastIndexOf(':') + 1).toUShort());
+}
+
+const LocalHttpServer::Response *LocalHttpServer::routeFor(const QByteArray &target) const {
     for (const auto &[part, response] : m_routes) {
         if (target.contains(part))
-            return response;
+            return &response;
     }
-    return m_default;
+    return nullptr;
+}
+
+void useHttpProxy(quint16 port) {
+#ifdef Q_OS_WIN
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, port));
+#else
+    const QByteArray proxy = "http://127.0.0.1:"_ba + QByteArray::number(port);
+    qputenv("http_proxy", proxy);
+    qputenv("https_proxy", proxy);
+    qunsetenv("no_proxy");
+    qunsetenv("NO_PROXY");
+#endif
 }
 
 } // namespace quorix::test

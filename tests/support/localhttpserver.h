@@ -15,7 +15,9 @@ namespace quorix::test {
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests. It answers each request with the canned
 // response of the first target part it contains, or the default response (404). As an HTTP
-// proxy it sees absolute targets such as "http://ws.arin.net/cgi-bin/whois.pl?q=1".
+// proxy it sees absolute targets such as "http://ws.arin.net/cgi-bin/whois.pl?q=1", and a
+// CONNECT, unless a route names its target ("<host>:<port>"), opens a tunnel to that port on
+// 127.0.0.1, whatever the host. It can demand proxy credentials first.
 class LocalHttpServer : public QObject {
     Q_OBJECT
 public:
@@ -66,6 +68,12 @@ public:
     // "http://127.0.0.1:<port>" (or https) followed by the path.
     QString url(const QString &path = {}) const;
 
+    // From now on a request whose Proxy-Authorization does not start with accepted gets 407 with
+    // the challenge as Proxy-Authenticate; an empty challenge ends the demand.
+    void demandProxyAuthorization(const QByteArray &challenge, const QByteArray &accepted);
+    // The Proxy-Authorization of a Basic challenge answered with the user and password.
+    static QByteArray basicAuthorization(const QString &user, const QString &password);
+
     // Replaces the response of a target part given before.
     void respond(const QByteArray &targetPart, const Response &response);
     void setDefaultResponse(const Response &response);
@@ -82,13 +90,23 @@ private:
     void accept();
     void readRequest(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Response &response);
-    const Response &responseFor(const QByteArray &target) const;
+    void tunnel(QTcpSocket *socket, const QByteArray &target);
+    // The response of the first target part the target contains.
+    const Response *routeFor(const QByteArray &target) const;
 
     QTcpServer *m_server;
     QString m_scheme;
     QList<std::pair<QByteArray, Response>> m_routes;
     Response m_default = error(404, QByteArrayLiteral("Not Found"));
     QList<Request> m_requests;
+    QByteArray m_proxyChallenge;
+    QByteArray m_acceptedAuthorization;
 };
+
+// Sends this process's fetches through a proxy on 127.0.0.1, for http and https alike. Linux
+// takes it from http_proxy and https_proxy, as the desktop hands them over; Windows from its
+// Internet settings, which the tests leave alone. Call it after the fetcher is made, for the
+// fetcher takes the system's settings.
+void useHttpProxy(quint16 port);
 
 } // namespace quorix::test

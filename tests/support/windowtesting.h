@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QNetworkProxy>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -122,18 +121,7 @@ inline QByteArray reportBytes(const QByteArray &utf8) {
 #endif
 }
 
-// Sends the fetcher's requests to a local proxy. Linux takes it from http_proxy, as the desktop
-// hands it over; Windows from its Internet settings, which the tests leave alone.
-inline void useHttpProxy(quint16 port) {
-#ifdef Q_OS_WIN
-    QNetworkProxy::setApplicationProxy(
-        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port));
-#else
-    qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(port));
-    qunsetenv("no_proxy");
-    qunsetenv("NO_PROXY");
-#endif
-}
+using quorix::test::useHttpProxy;
 
 // The window as the program starts it, with a local server as its HTTP proxy, a temporary home
 // for the reports and a stand-in editor.
