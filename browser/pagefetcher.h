@@ -2,6 +2,7 @@
 
 #include "browsercontrol.h"
 #include "failure.h"
+#include "proxysignin.h"
 
 #include <QString>
 #include <QTimer>
@@ -9,8 +10,11 @@
 #include <memory>
 #include <optional>
 
+class QAuthenticator;
 class QNetworkAccessManager;
+class QNetworkProxy;
 class QNetworkReply;
+class QNetworkRequest;
 
 namespace quorix {
 
@@ -38,8 +42,12 @@ public:
     QString innerhtml() const override;
     // Applies from the next navigation on.
     void setDeadline(std::chrono::milliseconds deadline);
+    // Who is asked when a proxy wants credentials; without one the load fails at the proxy.
+    void setProxyCredentialsAsker(ProxyCredentialsAsker *asker);
 
 private:
+    void send(const QNetworkRequest &request);
+    void proxyWantsCredentials(const QNetworkProxy &proxy, QAuthenticator *authenticator);
     void headersArrived();
     void bodyArrived();
     void loadFinished();
@@ -51,6 +59,7 @@ private:
     void completeLater();
 
     QNetworkAccessManager *m_network;
+    ProxySignIn m_signIn;
     QNetworkReply *m_reply = nullptr;
     bool m_answered = false; // the server has sent the head of its answer
     QByteArray m_body;
