@@ -122,8 +122,7 @@ void PageFetcher::setProxyCredentialsAsker(ProxyCredentialsAsker *asker) {
     m_signIn.setAsker(asker);
 }
 
-void PageFetcher::proxyWantsCredentials(const QNetworkProxy &proxy,
-                                        QAuthenticator *authenticator) {
+void PageFetcher::proxyWantsCredentials(const QNetworkProxy &proxy, QAuthenticator *authenticator) {
     if (!m_reply)
         return;
     // The time the user takes to answer is not the network's: the fetch has its whole

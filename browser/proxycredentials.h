@@ -7,8 +7,8 @@ namespace quorix {
 
 // What a proxy asked for when it wanted to know who the user is.
 struct ProxyChallenge {
-    QString proxy; // host:port
-    QString realm; // as the proxy named it; may be empty
+    QString proxy;            // host:port
+    QString realm;            // as the proxy named it; may be empty
     bool lastRefused = false; // the credentials given last were refused
 };
 
@@ -22,7 +22,8 @@ class ProxyCredentialsAsker {
 public:
     virtual ~ProxyCredentialsAsker() = default;
     // Empty when the user declines.
-    virtual std::optional<ProxyCredentials> askProxyCredentials(const ProxyChallenge &challenge) = 0;
+    virtual std::optional<ProxyCredentials>
+    askProxyCredentials(const ProxyChallenge &challenge) = 0;
 };
 
 } // namespace quorix

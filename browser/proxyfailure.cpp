@@ -66,10 +66,10 @@ std::optional<Failure> proxyFailure(const QNetworkReply &reply, const QNetworkPr
         return std::nullopt;
     case QNetworkReply::ProxyAuthenticationRequiredError:
         if (signIn == ProxySignIn::Answer::RefusedTooOften)
-            return Failure{ProxyAuthenticationRequired,
-                           u"The proxy %1 refused the user name and password %2 times in a row."_s
-                               .arg(name)
-                               .arg(ProxySignIn::MaxRefusals)};
+            return Failure{
+                ProxyAuthenticationRequired,
+                u"The proxy %1 refused the user name and password %2 times in a row."_s.arg(name)
+                    .arg(ProxySignIn::MaxRefusals)};
         return Failure{
             ProxyAuthenticationRequired,
             u"The proxy %1 wants a user name and password before it lets Quorix through."_s.arg(

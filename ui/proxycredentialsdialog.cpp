@@ -30,8 +30,7 @@ ProxyCredentialsDialog::ProxyCredentialsDialog(const ProxyChallenge &challenge, 
     , txtPassword(new QLineEdit(this)) {
     setObjectName(u"ProxyCredentialsDialog"_s);
     setWindowTitle(u"Quorix"_s);
-    const QString message =
-        u"The proxy %1 wants a user name and password."_s.arg(challenge.proxy);
+    const QString message = u"The proxy %1 wants a user name and password."_s.arg(challenge.proxy);
     const QString refused = u"It refused the user name and password given last."_s;
     setAccessibleDescription(challenge.lastRefused ? message + u' ' + refused : message);
 

@@ -594,15 +594,13 @@ void TestPageFetcher::signsInToProxy_data() {
     const QString cancel = ScriptedAsker::Cancel;
     const QString wants =
         u"The proxy %1 wants a user name and password before it lets Quorix through."_s;
-    const QString refused =
-        u"The proxy %1 refused the user name and password 3 times in a row."_s;
+    const QString refused = u"The proxy %1 refused the user name and password 3 times in a row."_s;
     // https: the proxy answers the CONNECT with 407.
     for (const QString &scheme : {u"http"_s, u"https"_s}) {
         const auto row = [&](const char *name) {
             return &QTest::newRow(qPrintable(scheme + u", "_s + QLatin1StringView(name)));
         };
-        *row("answered") << scheme << basic << right << QStringList{u"s3cr3t:pw"_s}
-                         << QString();
+        *row("answered") << scheme << basic << right << QStringList{u"s3cr3t:pw"_s} << QString();
         *row("cancelled") << scheme << basic << right << QStringList{cancel} << wants;
         *row("wrong, then right") << scheme << basic << right
                                   << QStringList{u"wrong"_s, u"s3cr3t:pw"_s} << QString();
@@ -617,7 +615,8 @@ void TestPageFetcher::signsInToProxy_data() {
     // Where the system's sign-in gets through, nobody is asked. Anything Qt sends for NTLM
     // passes here, as the logged-on Windows user would.
     QTest::newRow("http, NTLM, the system's sign-in accepted")
-        << u"http"_s << "NTLM"_ba << "NTLM "_ba << QStringList() << QString();
+        << u"http"_s << "NTLM"_ba
+        << "NTLM "_ba << QStringList() << QString();
     QTest::newRow("http, NTLM, the system's sign-in refused")
         << u"http"_s << "NTLM"_ba << right << QStringList{cancel} << wants;
 }
@@ -726,8 +725,8 @@ void TestPageFetcher::failureAtTheProxyNamesIt() {
     LocalHttpServer proxy;
     QVERIFY(proxy.isListening());
     // What the proxy sees: the whole address, or the CONNECT's host and port.
-    const QByteArray target = https ? "whois.test:"_ba + QByteArray::number(secure->port())
-                                    : "www.ripe.net"_ba;
+    const QByteArray target =
+        https ? "whois.test:"_ba + QByteArray::number(secure->port()) : "www.ripe.net"_ba;
     quint16 port = proxy.port();
     if (trouble == u"refused"_s)
         port = LocalHttpServer::unusedPort();

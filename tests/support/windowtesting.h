@@ -15,8 +15,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -75,8 +75,8 @@ public:
 
 private:
     void answer() {
-        auto *dialog = qobject_cast<quorix::ProxyCredentialsDialog *>(
-            QApplication::activeModalWidget());
+        auto *dialog =
+            qobject_cast<quorix::ProxyCredentialsDialog *>(QApplication::activeModalWidget());
         auto *user = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("txtUser")) : nullptr;
         if (!user || dialog == m_answered || QApplication::focusWidget() != user)
             return;
