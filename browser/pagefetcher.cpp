@@ -3,7 +3,9 @@
 #include "hugepages.h"
 #include "pacer.h"
 #include "pagedecoder.h"
+#include "proxyfailure.h"
 
+#include <QAuthenticator>
 #include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
@@ -68,6 +70,9 @@ PageFetcher::PageFetcher(QObject *parent)
     m_deadlineTimer.setSingleShot(true);
     connect(&m_deadlineTimer, &QTimer::timeout, this, &PageFetcher::deadlinePassed);
     connect(&m_decodeTimer, &QTimer::timeout, this, &PageFetcher::decodeSlices);
+    // Direct: Qt's network thread waits for the authenticator to be filled in.
+    connect(m_network, &QNetworkAccessManager::proxyAuthenticationRequired, this,
+            &PageFetcher::proxyWantsCredentials, Qt::DirectConnection);
 }
 
 PageFetcher::~PageFetcher() {
@@ -103,7 +108,16 @@ void PageFetcher::Navigate(const QString &address) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(MaxRedirects);
+    m_signIn.startNavigation();
+    send(request);
+    // Qt's transfer timeout restarts with every byte, so a server dripping its page slowly
+    // would never trip it; one timer over the whole fetch covers that and plain silence.
+    m_deadlineTimer.start(m_deadline);
+}
+
+void PageFetcher::send(const QNetworkRequest &request) {
     m_answered = false;
+    m_body.clear();
     m_reply = m_network->get(request);
     // Qt's network thread reads no further ahead of this one than this, so a fast server
     // cannot pile up the page, or more than the page limit, in Qt's buffers. The pieces it
@@ -115,9 +129,6 @@ void PageFetcher::Navigate(const QString &address) {
     connect(m_reply, &QNetworkReply::sslErrors, this,
             [this](const QList<QSslError> &errors) { m_certificateErrors = errors; });
     connect(m_reply, &QNetworkReply::finished, this, &PageFetcher::loadFinished);
-    // Qt's transfer timeout restarts with every byte, so a server dripping its page slowly
-    // would never trip it; one timer over the whole fetch covers that and plain silence.
-    m_deadlineTimer.start(m_deadline);
 }
 
 QString PageFetcher::LocationURL() const {
@@ -132,6 +143,21 @@ QString PageFetcher::innerhtml() const {
 
 void PageFetcher::setDeadline(std::chrono::milliseconds deadline) {
     m_deadline = deadline;
+}
+
+void PageFetcher::setProxyCredentialsAsker(ProxyCredentialsAsker *asker) {
+    m_signIn.setAsker(asker);
+}
+
+void PageFetcher::proxyWantsCredentials(const QNetworkProxy &proxy, QAuthenticator *authenticator) {
+    if (!m_reply)
+        return;
+    // The time the user takes to answer is not the network's: the fetch has its whole
+    // deadline again once the proxy has its answer.
+    m_deadlineTimer.stop();
+    m_signIn.answer(proxy, *authenticator);
+    if (m_reply)
+        m_deadlineTimer.start();
 }
 
 void PageFetcher::headersArrived() {
@@ -167,9 +193,23 @@ void PageFetcher::bodyArrived() {
 
 void PageFetcher::loadFinished() {
     QNetworkReply *reply = std::exchange(m_reply, nullptr);
-    m_deadlineTimer.stop();
     reply->deleteLater();
+    if (reply->error() == QNetworkReply::ProxyAuthenticationRequiredError &&
+        m_signIn.retryAfterSystemSignIn()) {
+        send(reply->request());
+        return;
+    }
+    m_deadlineTimer.stop();
 
+    if (reply->error() != QNetworkReply::NoError) {
+        if (const std::optional<QNetworkProxy> proxy = proxyFor(reply->url())) {
+            if (std::optional<Failure> failure =
+                    proxyFailure(*reply, *proxy, m_signIn.lastAnswer())) {
+                fail(std::move(*failure));
+                return;
+            }
+        }
+    }
     const QString host = reply->url().host();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 400) {
@@ -222,12 +262,19 @@ void PageFetcher::decodeSlices() {
 }
 
 void PageFetcher::deadlinePassed() {
-    const QString host = m_reply->url().host();
+    const QUrl address = m_reply->url();
     stopLoad();
     const QString deadline = secondsText(m_deadlineTimer.intervalAsDuration());
-    fail({QNetworkReply::TimeoutError,
-          m_answered ? u"The page from %1 did not arrive in full within %2."_s.arg(host, deadline)
-                     : u"The server %1 did not answer within %2."_s.arg(host, deadline)});
+    const QString host = address.host();
+    if (m_answered)
+        fail({QNetworkReply::TimeoutError,
+              u"The page from %1 did not arrive in full within %2."_s.arg(host, deadline)});
+    else if (const std::optional<QNetworkProxy> proxy = proxyFor(address))
+        fail({QNetworkReply::TimeoutError,
+              u"The proxy %1 did not answer within %2."_s.arg(proxyName(*proxy), deadline)});
+    else
+        fail({QNetworkReply::TimeoutError,
+              u"The server %1 did not answer within %2."_s.arg(host, deadline)});
 }
 
 void PageFetcher::pageTooLarge() {

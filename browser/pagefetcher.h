@@ -2,6 +2,7 @@
 
 #include "browsercontrol.h"
 #include "failure.h"
+#include "proxysignin.h"
 
 #include <QList>
 #include <QSslError>
@@ -11,8 +12,11 @@
 #include <memory>
 #include <optional>
 
+class QAuthenticator;
 class QNetworkAccessManager;
+class QNetworkProxy;
 class QNetworkReply;
+class QNetworkRequest;
 
 namespace quorix {
 
@@ -40,8 +44,12 @@ public:
     QString innerhtml() const override;
     // Applies from the next navigation on.
     void setDeadline(std::chrono::milliseconds deadline);
+    // Who is asked when a proxy wants credentials; without one the load fails at the proxy.
+    void setProxyCredentialsAsker(ProxyCredentialsAsker *asker);
 
 private:
+    void send(const QNetworkRequest &request);
+    void proxyWantsCredentials(const QNetworkProxy &proxy, QAuthenticator *authenticator);
     void headersArrived();
     void bodyArrived();
     void loadFinished();
@@ -53,6 +61,7 @@ private:
     void completeLater();
 
     QNetworkAccessManager *m_network;
+    ProxySignIn m_signIn;
     QNetworkReply *m_reply = nullptr;
     bool m_answered = false; // the server has sent the head of its answer
     QByteArray m_body;

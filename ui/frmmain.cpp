@@ -120,6 +120,7 @@ frmMain::frmMain()
     Label4->setAccessibleDescription(QuorixPage);
     Label5->setAccessibleDescription(BrackenholdPage);
 
+    WebBrowser1.setProxyCredentialsAsker(&m_proxyCredentials);
     connect(cmdGo, &QPushButton::clicked, this, [this] { m_flow.cmdGo_Click(); });
     connect(&WebBrowser1, &PageFetcher::DownloadComplete, this,
             [this] { m_flow.WebBrowser1_DownloadComplete(); });

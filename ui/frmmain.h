@@ -3,6 +3,7 @@
 #include "lookupflow.h"
 #include "messagebox.h"
 #include "pagefetcher.h"
+#include "proxycredentialsdialog.h"
 
 #include <QWidget>
 
@@ -49,6 +50,7 @@ private:
     LinkLabel *Label5;
     PageFetcher WebBrowser1;
     MessageBoxReporter m_reporter{this};
+    DialogCredentialsAsker m_proxyCredentials{this};
     LookupFlow m_flow;
 };
 

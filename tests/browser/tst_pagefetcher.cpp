@@ -1,7 +1,9 @@
 #include "localhttpserver.h"
 #include "pagefetcher.h"
+#include "proxycredentials.h"
 
 #include <QDir>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -18,7 +20,10 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using quorix::Failure;
 using quorix::PageFetcher;
+using quorix::ProxyChallenge;
+using quorix::ProxyCredentials;
 using quorix::test::LocalHttpServer;
+using quorix::test::useHttpProxy;
 
 namespace {
 
@@ -26,16 +31,18 @@ constexpr int LoadWait = 10000; // ms; far above any load here, only bounds a ha
 // 32 MiB pass through a sanitized server and client in this process, on a busy machine too.
 constexpr int LargePageWait = 120000;
 
-// A self-signed certificate for 127.0.0.1, valid 2000-2999, made for these tests only.
+// A self-signed certificate for 127.0.0.1 and whois.test, valid 2000-2999, made for these tests
+// only. The system's proxy settings leave out 127.0.0.1, so a page behind the proxy is asked for
+// by the name, which only the proxy's tunnel to 127.0.0.1 leads to.
 const QByteArray TestCertificate = R"(-----BEGIN CERTIFICATE-----
-MIIBTzCB9qADAgECAhRLSaS2uTyXYGC0q6kERc/LxTTlHTAKBggqhkjOPQQDAjAU
-MRIwEAYDVQQDDAkxMjcuMC4wLjEwIBcNMDAwMTAxMDAwMDAwWhgPMjk5OTEyMzEw
-MDAwMDBaMBQxEjAQBgNVBAMMCTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49
-AwEHA0IABNEM/CIskm0yOOLQ0az1e0QyEBYoKRAgf0BXouWHAi3HYM+A+K9dcKzb
-K19x+XPviazYCu6gEa+UTRYHZI18/y+jJDAiMA8GA1UdEQQIMAaHBH8AAAEwDwYD
-VR0TAQH/BAUwAwEB/zAKBggqhkjOPQQDAgNIADBFAiEAq+QInQsNLKvsh8SdWTTP
-Ra/9QYCLqMXm68xzXzd+KgUCIHq65+Y1f/lJ9qomkQbLNciJuuf/bMJFr411KkV6
-Pxd0
+MIIBbzCCARSgAwIBAgIHS0mktrk8lzAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkx
+MjcuMC4wLjEwIBcNMDAwMTAxMDAwMDAwWhgPMjk5OTEyMzEwMDAwMDBaMBQxEjAQ
+BgNVBAMMCTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABNEM/CIs
+km0yOOLQ0az1e0QyEBYoKRAgf0BXouWHAi3HYM+A+K9dcKzbK19x+XPviazYCu6g
+Ea+UTRYHZI18/y+jTzBNMBsGA1UdEQQUMBKHBH8AAAGCCndob2lzLnRlc3QwDwYD
+VR0TAQH/BAUwAwEB/zAdBgNVHQ4EFgQUkTeDMK7FTm9N6aBLnnoF8+IfxU8wCgYI
+KoZIzj0EAwIDSQAwRgIhAOFvQ10G323Epfx2mgp6H9mNdSvx/NNo0UwYj0Gv+gI0
+AiEA1vIel94/2JmrUJilPFunFHOl4wpLPvRhVR716wzNF1M=
 -----END CERTIFICATE-----
 )"_ba;
 const QByteArray TestKey = R"(-----BEGIN PRIVATE KEY-----
@@ -44,6 +51,28 @@ gcBraPp+7Kl0XkiD/hmj8xpY+O+hRANCAATRDPwiLJJtMjji0NGs9XtEMhAWKCkQ
 IH9AV6LlhwItx2DPgPivXXCs2ytfcflz74ms2AruoBGvlE0WB2SNfP8v
 -----END PRIVATE KEY-----
 )"_ba;
+
+// Answers requests for proxy credentials with the passwords given, in turn, for the user "ann";
+// Cancel, or running out of passwords, declines. Keeps what it was asked.
+class ScriptedAsker final : public quorix::ProxyCredentialsAsker {
+public:
+    static inline const QString Cancel = u"<cancel>"_s;
+
+    explicit ScriptedAsker(QStringList passwords)
+        : m_passwords(std::move(passwords)) {}
+
+    std::optional<ProxyCredentials> askProxyCredentials(const ProxyChallenge &challenge) override {
+        challenges.append(challenge);
+        if (m_passwords.isEmpty() || m_passwords.first() == Cancel)
+            return std::nullopt;
+        return ProxyCredentials{u"ann"_s, m_passwords.takeFirst()};
+    }
+
+    QList<ProxyChallenge> challenges;
+
+private:
+    QStringList m_passwords;
+};
 
 std::optional<Failure> failureOf(const PageFetcher &fetcher) {
     try {
@@ -90,8 +119,14 @@ private slots:
     void redirectsStopAtTheLimit();
     void redirectToAnotherSchemeIsRefused_data();
     void redirectToAnotherSchemeIsRefused();
+    void signsInToProxy_data();
+    void signsInToProxy();
+    void failureAtTheProxyNamesIt_data();
+    void failureAtTheProxyNamesIt();
 
 private:
+    // An https server for 127.0.0.1 whose certificate the fetcher trusts.
+    std::unique_ptr<LocalHttpServer> secureServer();
     // Navigates and waits for its completion.
     bool load(PageFetcher &fetcher, const QString &address, int wait = LoadWait);
 
@@ -128,7 +163,22 @@ void TestPageFetcher::initTestCase() {
 
 void TestPageFetcher::cleanup() {
     qunsetenv("http_proxy");
+    qunsetenv("https_proxy");
     qunsetenv("no_proxy");
+#ifdef Q_OS_WIN
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+#endif
+}
+
+std::unique_ptr<LocalHttpServer> TestPageFetcher::secureServer() {
+    const QSslCertificate certificate(TestCertificate);
+    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+    trusting.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificate);
+    tls.setPrivateKey(QSslKey(TestKey, QSsl::Ec));
+    return std::make_unique<LocalHttpServer>(tls);
 }
 
 bool TestPageFetcher::load(PageFetcher &fetcher, const QString &address, int wait) {
@@ -329,14 +379,8 @@ void TestPageFetcher::httpsNeverRedirectsToHttp() {
 #endif
     if (!QSslSocket::supportsSsl())
         QSKIP("No TLS backend");
-    const QSslCertificate certificate(TestCertificate);
-    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
-    trusting.addCaCertificate(certificate);
-    QSslConfiguration::setDefaultConfiguration(trusting);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(certificate);
-    tls.setPrivateKey(QSslKey(TestKey, QSsl::Ec));
-    LocalHttpServer secure(tls);
+    const std::unique_ptr<LocalHttpServer> server = secureServer();
+    LocalHttpServer &secure = *server;
     QVERIFY(secure.isListening());
     secure.respond("/to-https"_ba, LocalHttpServer::redirect(secure.url(u"/page"_s).toLatin1()));
     secure.respond("/to-http"_ba,
@@ -536,6 +580,176 @@ void TestPageFetcher::redirectToAnotherSchemeIsRefused() {
     const std::optional<Failure> failure = failureOf(fetcher);
     QVERIFY(failure);
     QVERIFY2(!failure->description.isEmpty(), "no description");
+}
+
+void TestPageFetcher::signsInToProxy_data() {
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QByteArray>("challenge");
+    QTest::addColumn<QByteArray>("accepted");
+    QTest::addColumn<QStringList>("passwords"); // typed in turn, for the user "ann"
+    QTest::addColumn<QString>("failure");       // empty: the page loads
+
+    const QByteArray basic = "Basic realm=\"Office\""_ba;
+    const QByteArray right = LocalHttpServer::basicAuthorization(u"ann"_s, u"s3cr3t:pw"_s);
+    const QString cancel = ScriptedAsker::Cancel;
+    const QString wants =
+        u"The proxy %1 wants a user name and password before it lets Quorix through."_s;
+    const QString refused = u"The proxy %1 refused the user name and password 3 times in a row."_s;
+    // https: the proxy answers the CONNECT with 407.
+    for (const QString &scheme : {u"http"_s, u"https"_s}) {
+        const auto row = [&](const char *name) {
+            return &QTest::newRow(qPrintable(scheme + u", "_s + QLatin1StringView(name)));
+        };
+        *row("answered") << scheme << basic << right << QStringList{u"s3cr3t:pw"_s} << QString();
+        *row("cancelled") << scheme << basic << right << QStringList{cancel} << wants;
+        *row("wrong, then right") << scheme << basic << right
+                                  << QStringList{u"wrong"_s, u"s3cr3t:pw"_s} << QString();
+        *row("wrong, then cancelled")
+            << scheme << basic << right << QStringList{u"wrong"_s, cancel} << wants;
+        *row("the same wrong answer three times")
+            << scheme << basic << right << QStringList(3, u"wrong"_s) << refused;
+        // Left to the system's sign-in first, as a challenge without a realm is; then asked.
+        *row("Basic without a realm")
+            << scheme << "Basic"_ba << right << QStringList{u"s3cr3t:pw"_s} << QString();
+    }
+    // Where the system's sign-in gets through, nobody is asked. Anything Qt sends for NTLM
+    // passes here, as the logged-on Windows user would.
+    QTest::newRow("http, NTLM, the system's sign-in accepted")
+        << u"http"_s << "NTLM"_ba
+        << "NTLM "_ba << QStringList() << QString();
+    QTest::newRow("http, NTLM, the system's sign-in refused")
+        << u"http"_s << "NTLM"_ba << right << QStringList{cancel} << wants;
+}
+
+void TestPageFetcher::signsInToProxy() {
+    QFETCH(QString, scheme);
+    QFETCH(QByteArray, challenge);
+    QFETCH(QByteArray, accepted);
+    QFETCH(QStringList, passwords);
+    QFETCH(QString, failure);
+    const bool https = scheme == u"https"_s;
+#ifdef Q_OS_WIN
+    if (https)
+        QSKIP("Wine's Schannel cannot load the test server's certificate chain.");
+#endif
+    if (https && !QSslSocket::supportsSsl())
+        QSKIP("No TLS backend");
+    const std::unique_ptr<LocalHttpServer> secure = https ? secureServer() : nullptr;
+    LocalHttpServer proxy;
+    QVERIFY(proxy.isListening());
+    proxy.respond("www.ripe.net"_ba, LocalHttpServer::page("<p>plain</p>"_ba));
+    if (secure)
+        secure->respond("/page"_ba, LocalHttpServer::page("<p>secure</p>"_ba));
+    proxy.demandProxyAuthorization(challenge, accepted);
+    const QString address = https ? u"https://whois.test:%1/page"_s.arg(secure->port())
+                                  : u"http://www.ripe.net/whois?searchtext=193.0.0.1"_s;
+    const QString page = https ? u"<p>secure</p>"_s : u"<p>plain</p>"_s;
+    const QString proxyName = u"127.0.0.1:%1"_s.arg(proxy.port());
+    PageFetcher fetcher;
+    ScriptedAsker asker(passwords);
+    fetcher.setProxyCredentialsAsker(&asker);
+    useHttpProxy(proxy.port());
+
+    QVERIFY(load(fetcher, address));
+
+    QCOMPARE(asker.challenges.size(), passwords.size());
+    for (qsizetype i = 0; i < asker.challenges.size(); ++i) {
+        QCOMPARE(asker.challenges[i].proxy, proxyName);
+        QCOMPARE(asker.challenges[i].realm, challenge.contains("Office") ? u"Office"_s : QString());
+        QCOMPARE(asker.challenges[i].lastRefused, i > 0);
+    }
+    const std::optional<Failure> failed = failureOf(fetcher);
+    if (!failure.isEmpty()) {
+        QVERIFY(failed);
+        QCOMPARE(failed->number, 407);
+        QCOMPARE(failed->description, failure.arg(proxyName));
+        return;
+    }
+    QVERIFY2(!failed, failed ? qPrintable(failed->description) : "");
+    QCOMPARE(fetcher.innerhtml(), page);
+
+    // The credentials the proxy took are sent again without asking.
+    const qsizetype asked = asker.challenges.size();
+    QVERIFY(load(fetcher, address));
+    QCOMPARE(fetcher.innerhtml(), page);
+    QCOMPARE(asker.challenges.size(), asked);
+}
+
+void TestPageFetcher::failureAtTheProxyNamesIt_data() {
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("description"); // %1: the proxy, host:port
+
+    for (const QString &scheme : {u"http"_s, u"https"_s}) {
+        const bool https = scheme == u"https"_s;
+        const auto row = [&](const char *name) {
+            return &QTest::newRow(qPrintable(scheme + u", "_s + QLatin1StringView(name)));
+        };
+        // Qt does not tell a tunnel's proxy refusing from other trouble, but says so.
+        *row("proxy refuses the connection")
+            << scheme << u"refused"_s
+            << int(https ? QNetworkReply::UnknownNetworkError
+                         : QNetworkReply::ConnectionRefusedError)
+            << (https ? u"The proxy %1 failed: Proxy connection refused"_s
+                      : u"The proxy %1 refused the connection."_s);
+        *row("proxy closes the connection unanswered")
+            << scheme << u"closed"_s
+            << int(https ? QNetworkReply::ProxyConnectionClosedError
+                         : QNetworkReply::RemoteHostClosedError)
+            << u"The proxy %1 closed the connection before the page arrived."_s;
+        *row("proxy silent") << scheme << u"silent"_s << int(QNetworkReply::TimeoutError)
+                             << u"The proxy %1 did not answer within 0.3 seconds."_s;
+    }
+    // Through the tunnel it is the server that closed it.
+    QTest::newRow("https, server behind the proxy closes the connection")
+        << u"https"_s << u"server closed"_s << int(QNetworkReply::RemoteHostClosedError)
+        << u"Loading the page from whois.test failed: "_s;
+}
+
+void TestPageFetcher::failureAtTheProxyNamesIt() {
+    QFETCH(QString, scheme);
+    QFETCH(QString, trouble);
+    QFETCH(int, error);
+    QFETCH(QString, description);
+    const bool https = scheme == u"https"_s;
+#ifdef Q_OS_WIN
+    if (https)
+        QSKIP("Wine's Schannel cannot load the test server's certificate chain.");
+#endif
+    if (https && !QSslSocket::supportsSsl())
+        QSKIP("No TLS backend");
+    const std::unique_ptr<LocalHttpServer> secure = https ? secureServer() : nullptr;
+    const QString address = https ? u"https://whois.test:%1/page"_s.arg(secure->port())
+                                  : u"http://www.ripe.net/whois?searchtext=193.0.0.1"_s;
+    LocalHttpServer proxy;
+    QVERIFY(proxy.isListening());
+    // What the proxy sees: the whole address, or the CONNECT's host and port.
+    const QByteArray target =
+        https ? "whois.test:"_ba + QByteArray::number(secure->port()) : "www.ripe.net"_ba;
+    quint16 port = proxy.port();
+    if (trouble == u"refused"_s)
+        port = LocalHttpServer::unusedPort();
+    else if (trouble == u"closed"_s)
+        proxy.respond(target, LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Close));
+    else if (trouble == u"silent"_s)
+        proxy.respond(target, LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Silent));
+    else if (trouble == u"server closed"_s)
+        secure->respond("/page"_ba,
+                        LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Close));
+    PageFetcher fetcher;
+    fetcher.setDeadline(300ms);
+    useHttpProxy(port);
+
+    QVERIFY(load(fetcher, address));
+
+    QCOMPARE(fetcher.LocationURL(), address);
+    const std::optional<Failure> failure = failureOf(fetcher);
+    QVERIFY(failure);
+    QCOMPARE(failure->number, error);
+    QVERIFY2(failure->description.startsWith(
+                 QString(description).replace(u"%1"_s, u"127.0.0.1:%1"_s.arg(port))),
+             qPrintable(failure->description));
 }
 
 QTEST_GUILESS_MAIN(TestPageFetcher)

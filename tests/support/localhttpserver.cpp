@@ -257,7 +257,8 @@ void LocalHttpServer::tunnel(QTcpSocket *socket, const QByteArray &target) {
         if (server->state() != QAbstractSocket::ConnectedState)
             socket->disconnectFromHost();
     });
-    server->connectToHost(QHostAddress::LocalHost, target.mid(target.lastIndexOf(':') + 1).toUShort());
+    server->connectToHost(QHostAddress::LocalHost,
+                          target.mid(target.lastIndexOf(':') + 1).toUShort());
 }
 
 const LocalHttpServer::Response *LocalHttpServer::routeFor(const QByteArray &target) const {
@@ -270,7 +271,8 @@ const LocalHttpServer::Response *LocalHttpServer::routeFor(const QByteArray &tar
 
 void useHttpProxy(quint16 port) {
 #ifdef Q_OS_WIN
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, port));
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, port));
 #else
     const QByteArray proxy = "http://127.0.0.1:"_ba + QByteArray::number(port);
     qputenv("http_proxy", proxy);

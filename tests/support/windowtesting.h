@@ -2,17 +2,21 @@
 
 #include "frmmain.h"
 #include "localhttpserver.h"
+#include "proxycredentialsdialog.h"
 #include "reportfile.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -47,6 +51,51 @@ private:
     }
 
     std::function<void()> m_whileShown;
+    QTimer m_timer;
+};
+
+// Answers each proxy credentials dialog by keyboard as it shows, as the user "ann" with the
+// passwords given in turn (Esc for Cancel, or when they have run out), and keeps what it said.
+class ProxyDialogWatcher : public QObject {
+public:
+    static inline const QString Cancel = QStringLiteral("<cancel>");
+
+    struct Dialog {
+        QString message;
+        bool saysRefused;
+    };
+
+    explicit ProxyDialogWatcher(QStringList passwords)
+        : m_passwords(std::move(passwords)) {
+        connect(&m_timer, &QTimer::timeout, this, &ProxyDialogWatcher::answer);
+        m_timer.start(10);
+    }
+
+    QList<Dialog> dialogs;
+
+private:
+    void answer() {
+        auto *dialog =
+            qobject_cast<quorix::ProxyCredentialsDialog *>(QApplication::activeModalWidget());
+        auto *user = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("txtUser")) : nullptr;
+        if (!user || dialog == m_answered || QApplication::focusWidget() != user)
+            return;
+        m_answered = dialog;
+        auto *refused = dialog->findChild<QLabel *>(QStringLiteral("lblRefused"));
+        dialogs.append({dialog->findChild<QLabel *>(QStringLiteral("lblMessage"))->text(),
+                        refused && refused->isVisible()});
+        if (m_passwords.isEmpty() || m_passwords.first() == Cancel) {
+            QTest::keyClick(user, Qt::Key_Escape);
+            return;
+        }
+        QTest::keyClicks(user, QStringLiteral("ann"));
+        QTest::keyClick(user, Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), m_passwords.takeFirst());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+
+    QStringList m_passwords;
+    QPointer<QWidget> m_answered;
     QTimer m_timer;
 };
 
@@ -98,14 +147,27 @@ private:
 class ReportFolder {
 public:
 #ifndef Q_OS_WIN
+    // Whatever else the program might write, settings or a cache, lands in the home folder too.
     ReportFolder() {
         qputenv("HOME", m_home.path().toLocal8Bit());
+        for (const char *folder : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            qunsetenv(folder);
     }
 #endif
     // The first place the program tries.
     QString reportPath(const QString &address) const {
         return quorix::reportPlaces(address).first();
     }
+#ifndef Q_OS_WIN
+    // Every file written under the home folder, the program's settings folder among them.
+    QStringList files() const {
+        QStringList found;
+        QDirIterator it(m_home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found.append(it.next());
+        return found;
+    }
+#endif
 
 private:
 #ifndef Q_OS_WIN

@@ -64,6 +64,8 @@ private slots:
     void reportBelongsToTheAddressThatWasLookedUp();
     void httpsLookup_data();
     void httpsLookup();
+    void lookupBehindAProxyThatWantsCredentials_data();
+    void lookupBehindAProxyThatWantsCredentials();
 
 private:
     QLineEdit *txtIP() const { return m_test->txtIP(); }
@@ -304,6 +306,77 @@ void TestLookup::httpsLookup() {
         return request.method == "CONNECT" &&
                request.target == "www.ripe.net:" + QByteArray::number(servers.port(server));
     }));
+}
+
+void TestLookup::lookupBehindAProxyThatWantsCredentials_data() {
+    QTest::addColumn<QStringList>("passwords"); // typed in turn, as the user "ann"
+    QTest::addColumn<QString>("failure");       // empty: the report opens
+
+    const QString cancel = ProxyDialogWatcher::Cancel;
+    QTest::newRow("answered") << QStringList{u"s3cr3t"_s} << QString();
+    QTest::newRow("wrong, then right") << QStringList{u"wr0ng"_s, u"s3cr3t"_s} << QString();
+    QTest::newRow("cancelled")
+        << QStringList{cancel}
+        << u"The proxy %1 wants a user name and password before it lets Quorix through."_s;
+    QTest::newRow("wrong, then cancelled")
+        << QStringList{u"wr0ng"_s, cancel}
+        << u"The proxy %1 wants a user name and password before it lets Quorix through."_s;
+    QTest::newRow("wrong three times")
+        << QStringList{u"wr0ng"_s, u"wr0ng2"_s, u"wr0ng3"_s}
+        << u"The proxy %1 refused the user name and password 3 times in a row."_s;
+}
+
+void TestLookup::lookupBehindAProxyThatWantsCredentials() {
+    QFETCH(QStringList, passwords);
+    QFETCH(QString, failure);
+    LocalHttpServer &proxy = m_test->proxy;
+    proxy.demandProxyAuthorization("Basic realm=\"Office\""_ba,
+                                   LocalHttpServer::basicAuthorization(u"ann"_s, u"s3cr3t"_s));
+    const QString proxyName = u"127.0.0.1:%1"_s.arg(proxy.port());
+    ProxyDialogWatcher dialogs(passwords);
+    ModalBoxWatcher boxes;
+
+    lookUp(u"193.0.0.1"_s);
+
+    if (failure.isEmpty()) {
+        QTRY_COMPARE(m_test->editor.starts(), QStringList{reportPath(u"193.0.0.1"_s)});
+        QCOMPARE(report(u"193.0.0.1"_s), RipeReport);
+        QVERIFY(boxes.boxes.isEmpty());
+    } else {
+        QTRY_COMPARE(boxes.boxes.size(), 1);
+        const QString text = boxes.boxes[0].text;
+        QVERIFY2(text.startsWith(u"Error in : Quorix.frmMain.WebBrowser1_DownloadComplete\r\n"_s),
+                 qPrintable(text));
+        QVERIFY2(text.contains(u"Error Number : 407\r\nError Description : "_s +
+                               failure.arg(proxyName) + u"\r\nOn line : 40"_s),
+                 qPrintable(text));
+        QVERIFY(!text.contains(u"s3cr3t"_s) && !text.contains(u"wr0ng"_s));
+        QVERIFY(!QFile::exists(reportPath(u"193.0.0.1"_s)));
+    }
+    QTRY_VERIFY(m_test->isReady());
+    QCOMPARE(dialogs.dialogs.size(), passwords.size());
+    for (qsizetype i = 0; i < dialogs.dialogs.size(); ++i) {
+        QCOMPARE(dialogs.dialogs[i].message,
+                 u"The proxy %1 wants a user name and password."_s.arg(proxyName));
+        QCOMPARE(dialogs.dialogs[i].saysRefused, i > 0);
+    }
+    if (failure.isEmpty()) {
+        // The next lookup goes through with the credentials taken, without asking.
+        m_test->editor.forget();
+        lookUp(u"202.1.1.1"_s);
+        QTRY_COMPARE(m_test->editor.starts(), QStringList{reportPath(u"202.1.1.1"_s)});
+        QCOMPARE(dialogs.dialogs.size(), passwords.size());
+        QCOMPARE(proxy.requests().last().header("Proxy-Authorization"),
+                 LocalHttpServer::basicAuthorization(u"ann"_s, u"s3cr3t"_s));
+    }
+#ifndef Q_OS_WIN
+    for (const QString &path : m_test->reports.files()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY2(!bytes.contains("s3cr3t") && !bytes.contains("wr0ng"), qPrintable(path));
+    }
+#endif
 }
 
 QTEST_MAIN(TestLookup)
