@@ -1,8 +1,9 @@
 // A registry stand-in for tests of a whole program from outside, such as the Windows program
 // under Wine: it serves canned pages on 127.0.0.1 and answers as an HTTP proxy, or serves them
-// over https with the certificate and key given.
+// over https with the certificate and key given. As a proxy it can demand Basic credentials.
 //
-//   quorix_test_server [--tls CERTIFICATE KEY] TARGET_PART=ANSWER ...
+//   quorix_test_server [--tls CERTIFICATE KEY] [--proxy-credentials USER:PASSWORD]
+//                      TARGET_PART=ANSWER ...
 //
 // Each argument answers requests whose target contains TARGET_PART (the first that matches
 // wins) with ANSWER, one of:
@@ -88,6 +89,13 @@ int main(int argc, char *argv[]) {
     }
     if (!server->isListening())
         qFatal("The test server could not listen on 127.0.0.1");
+    if (routes.value(0) == "--proxy-credentials"_L1 && routes.size() >= 2) {
+        const QString user = routes[1].section(u':', 0, 0);
+        const QString password = routes[1].section(u':', 1);
+        server->demandProxyAuthorization("Basic realm=\"Office\""_ba,
+                                         LocalHttpServer::basicAuthorization(user, password));
+        routes.remove(0, 2);
+    }
     for (const QString &route : std::as_const(routes)) {
         const qsizetype equals = route.indexOf(u'=');
         if (equals <= 0)

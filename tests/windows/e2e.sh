@@ -7,6 +7,7 @@
 # for all but elevated programs, the report goes to the user's Documents folder. A server error,
 # a certificate for another host and a page over the size limit give the failure report and
 # leave the window ready for the next lookup; the program's peak memory is printed around them.
+# Last, behind a proxy that wants credentials, the dialog asks for them once.
 #
 #   tests/windows/e2e.sh PROGRAM_FOLDER TEST_SERVER TRUST_TOOL SCREENSHOT_FOLDER
 #
@@ -106,5 +107,26 @@ check_report "the root of drive C refusing files" 193.0.0.1 "$here/reports/ripe.
 check "the root of drive C refusing files: nothing new is there" \
   test "$(ls -A "$WINEPREFIX/drive_c")" = "$root_files"
 root_accepts
+
+# Behind a proxy that wants Basic credentials: Quorix asks for them once, in its dialog.
+xdotool windowactivate --sync "$window" key alt+F4
+wait_for 30 bash -c '! pgrep -f "quorix\.exe" >/dev/null'
+start_test_server --proxy-credentials ann:s3cr3t "193.0.0.1=$here/ripe-193.0.0.1.html"
+start_quorix "$program/quorix.exe"
+rm -f "$(report_of 193.0.0.1)"
+look_up 193.0.0.1
+check "the proxy's credentials are asked for" wait_for 30 window_shows '^Quorix$'
+sleep 1
+shoot proxy-credentials
+xdotool windowactivate --sync "$(window_id '^Quorix$')"
+xdotool type ann
+xdotool key Tab
+xdotool type s3cr3t
+xdotool key Return
+check_report "behind a proxy that wants credentials" 193.0.0.1 "$here/reports/ripe.txt"
+rm -f "$(report_of 193.0.0.1)"
+look_up 193.0.0.1
+check "the next lookup is not asked again" wait_for 30 test -s "$(report_of 193.0.0.1)"
+check "the next lookup showed no dialog" bash -c "! xdotool search --name '^Quorix\$' >/dev/null"
 
 summary
