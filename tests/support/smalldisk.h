@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStorageInfo>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -33,8 +32,7 @@ public:
     SmallDisk &operator=(const SmallDisk &) = delete;
 
     bool isThere() const {
-        const QStorageInfo storage(m_folder);
-        return !m_folder.isEmpty() && storage.isValid() && storage.bytesTotal() <= 4 * 1024 * 1024;
+        return !m_folder.isEmpty() && QFile::exists(m_folder + QStringLiteral(".mounted"));
     }
     QString filePath(const QString &name) const { return QDir(m_folder).filePath(name); }
 
@@ -102,7 +100,7 @@ private:
         const QByteArray block(4096, 'f');
         while (filler.write(block) == block.size()) {
         }
-        return filler.size() > left && filler.resize(filler.size() - left);
+        return filler.size() > left && (left == 0 || filler.resize(filler.size() - left));
     }
 
 #ifdef Q_OS_WIN

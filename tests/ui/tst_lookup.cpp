@@ -361,7 +361,9 @@ void TestLookup::lookupBehindAProxyThatWantsCredentials() {
         QCOMPARE(dialogs.dialogs[i].saysRefused, i > 0);
     }
     if (failure.isEmpty()) {
-        // The next lookup goes through with the credentials taken, without asking.
+        // The next lookup goes through with the credentials taken, without asking. On Windows
+        // the reports stand at the root of drive C, which outlives the test.
+        QFile::remove(reportPath(u"193.0.0.1"_s));
         m_test->editor.forget();
         lookUp(u"202.1.1.1"_s);
         QTRY_COMPARE(m_test->editor.starts(), QStringList{reportPath(u"202.1.1.1"_s)});
