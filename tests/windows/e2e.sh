@@ -98,7 +98,9 @@ shoot ready
 rm -f "$(report_of 193.0.0.1)"
 look_up 193.0.0.1
 check "after the failures the window looks up again" wait_for 30 test -s "$(report_of 193.0.0.1)"
+wait_for 30 window_shows '193\.0\.0\.1\.txt' && sleep 1
 shoot again
+xdotool windowactivate --sync "$(window_id '193\.0\.0\.1\.txt')" key alt+F4
 
 root_files=$(ls -A "$WINEPREFIX/drive_c")
 root_refuses
