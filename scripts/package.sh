@@ -13,6 +13,8 @@ export DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=+all"
 # Every time in the package is the commit's: rcc's resource times and CPack's archive members.
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
+# The package carries the modes of the folders the build makes, which mkdir takes from the umask.
+umask 022
 # Only the program is built here, not the tests.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
