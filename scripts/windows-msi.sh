@@ -18,8 +18,9 @@ SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 files=$(mktemp -p . program-files-XXXXXX.wxs)
 trap 'rm -f "$files"' EXIT
 # wixl-heat gives folders random ids, and wixl derives the component codes from them; an id made
-# from the folder's path keeps both the same from one build to the next.
-(cd "$program" && find . -type f | LC_ALL=C sort) |
+# from the folder's path keeps both the same from one build to the next. Listed folder by folder,
+# each folder comes once, so its id is unique.
+(cd "$program" && find . -type f -printf '%h\t%p\n' | LC_ALL=C sort | cut -f2) |
   wixl-heat -p ./ --directory-ref INSTALLDIR --component-group ProgramFiles \
     --var var.ProgramFolder --win64 |
   perl -MDigest::SHA=sha1_hex -pe '
