@@ -25,6 +25,7 @@ name=quorix-$version-win64
 stage=build/windows/package
 rm -rf "$stage"
 cmake --install build/windows --prefix "$stage/$name" >/dev/null
+# strip stamps the PE headers with SOURCE_DATE_EPOCH.
 find "$stage/$name" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 find "$stage" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
 
