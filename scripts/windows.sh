@@ -12,8 +12,6 @@ name=$(basename "$program")
 zip=build/windows/$name.zip
 msi=build/windows/$name.msi
 # The test suites, which the packing leaves out.
-QUORIX_WINDOWS_QT=$(scripts/windows-qt.sh)
-export QUORIX_WINDOWS_QT
 cmake --build --preset windows
 
 # Wine's first start in a prefix sets the prefix up; do that before the tests are timed.
