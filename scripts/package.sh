@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # Builds a release of Quorix with Debian's hardening flags, packs it as a .deb in build/package,
 # checks it with lintian (any error or warning fails) and prints the package's path.
+# The same commit gives the same package, byte for byte, wherever and whenever it is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh dpkg-dev file lintian
 build=build/package
 
-# All of Debian's hardening flags, immediate binding too.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# All of Debian's hardening flags, immediate binding too; its reproducible flags map the
+# checkout, and with it the build folder, to `.` and warn on __DATE__ and __TIME__.
+export DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=+all"
+# Every time in the package is the commit's: rcc's resource times and CPack's archive members.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+export SOURCE_DATE_EPOCH
+# The package carries the modes of the folders the build makes, which mkdir takes from the umask.
+umask 022
 # Only the program is built here, not the tests.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \

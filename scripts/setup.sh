@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Installs what building and testing Quorix needs on Debian 12, where it is missing.
+# With --no-recommends first, it leaves out the packages they only recommend.
 set -euo pipefail
+recommends=()
+if [ "${1:-}" = --no-recommends ]; then
+  recommends=(--no-install-recommends)
+  shift
+fi
 
 missing=()
 for package in build-essential cmake qt6-base-dev desktop-file-utils appstream "$@"; do
@@ -13,4 +19,4 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing ${missing[*]}"
 "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${missing[@]}" >/dev/null
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${recommends[@]}" "${missing[@]}" >/dev/null

@@ -4,7 +4,8 @@
 # Apps & features; the shortcut starts the installed program, which looks an address up over https
 # after a redirect from http, with the root of drive C refusing new files as Windows' does. A later
 # version replaces it and leaves one entry, the earlier one is then refused with a message, and
-# removing Quorix leaves nothing of it behind.
+# removing Quorix leaves nothing of it behind. Packed again, the folder gives the same package;
+# other contents give other package and product codes.
 #
 #   tests/windows/msi.sh PACKAGE PROGRAM_FOLDER TEST_SERVER TRUST_TOOL SCREENSHOT_FOLDER
 #
@@ -116,5 +117,24 @@ for hive in HKLM HKCU; do
   check "$hive holds nothing of Quorix" \
     bash -c "! iconv -f UTF-16 -t UTF-8 '$work/$hive.reg' | grep -qiE 'quorix|corvanne'"
 done
+
+# The same folder and version give the same package; other contents, with or without another
+# version, give other codes, which is how Windows Installer tells packages and products apart.
+msi_build() { "$here/../../scripts/windows-msi.sh" "$@" >/dev/null; }
+package_code() { msiinfo suminfo "$1" | sed -n 's/^Revision number (UUID): //p'; }
+product_code() { msiinfo export "$1" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p'; }
+msi_build "$program" "$version" "$work/again.msi"
+check "the program folder packed again is the same package, byte for byte" \
+  cmp -s "$package" "$work/again.msi"
+msi_build "$work/later" "$version" "$work/other.msi"
+# The package | how it differs from the first
+while IFS='|' read -r -u 3 other how; do
+  for code in package_code product_code; do
+    check "$how: the ${code/_/ } is another" test "$($code "$other")" != "$($code "$package")"
+  done
+done 3<<EOF
+$work/later.msi|$later_version with a file more
+$work/other.msi|$version with a file more
+EOF
 
 summary

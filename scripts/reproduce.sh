@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Checks that the release of the current commit is reproducible: clones the commit twice, into
+# fresh folders under different paths, builds the release in each (scripts/release.sh), one after
+# the other, with different time zones and umasks, and compares the files. A file that differs is
+# named, with diffoscope's account of how, and the clones are kept. Both builds take Qt for
+# Windows from the same cache (scripts/windows-qt.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh --no-recommends diffoscope-minimal unzip xxd
+commit=$(git rev-parse HEAD)
+git diff --quiet HEAD || echo "Changes not committed are not part of the check of $commit." >&2
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorix-reproduce-XXXXXX")
+first=$work/first/quorix
+second=$work/second/elsewhere/quorix-again
+# clone, time zone, umask
+build() (
+  umask "$3"
+  git clone --quiet --no-checkout "$PWD" "$1"
+  git -C "$1" checkout --quiet --detach "$commit"
+  TZ=$2 "$1/scripts/release.sh"
+)
+build "$first" UTC 022
+build "$second" Pacific/Kiritimati 077
+
+a=$first/build/release-files
+b=$second/build/release-files
+status=0
+while read -r name; do
+  if cmp -s "$a/$name" "$b/$name"; then
+    echo "same: $name"
+  elif [ -e "$a/$name" ] && [ -e "$b/$name" ]; then
+    echo "DIFFERS: $name"
+    diffoscope --no-progress "$a/$name" "$b/$name" || true
+    status=1
+  else
+    echo "DIFFERS: $name is in one build only"
+    status=1
+  fi
+done < <({ ls "$a"; ls "$b"; } | LC_ALL=C sort -u)
+for dir in "$a" "$b"; do
+  echo "SHA256SUMS built in $dir:"
+  cat "$dir/SHA256SUMS"
+done
+if ((status)); then
+  echo "The builds differ; both are kept in $work."
+else
+  rm -rf "$work"
+  echo "The two builds are the same, byte for byte."
+fi
+exit "$status"
