@@ -25,8 +25,9 @@ name=quorix-$version-win64
 stage=build/windows/package
 rm -rf "$stage"
 cmake --install build/windows --prefix "$stage/$name" >/dev/null
-# strip stamps the PE headers with SOURCE_DATE_EPOCH.
+# strip stamps the PE headers with SOURCE_DATE_EPOCH in place of the link's 0.
 find "$stage/$name" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+# The zip and the installer's cabinet keep the files' times.
 find "$stage" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
 
 # Members in a fixed order, without owners or extra times; zip stores local times.
