@@ -9,7 +9,7 @@ case $1 in
 mount)
   mkdir -p "$folder"
   rm -f "$folder.mounted"
-  mountpoint -q "$folder" && umount "$folder"
+  mountpoint -q "$folder" && umount -R "$folder"
   # Few inodes too, so that a case can also run out of files.
   if mount -t tmpfs -o size=256k,nr_inodes=256,mode=0777 quorix-small-disk "$folder" 2>/dev/null; then
     touch "$folder.mounted"
@@ -18,8 +18,8 @@ mount)
   fi
   ;;
 unmount)
-  chattr -R -i "$folder" 2>/dev/null
-  mountpoint -q "$folder" && umount "$folder"
+  # Recursively: a case that ended early may still hold a report bound onto itself.
+  mountpoint -q "$folder" && umount -R "$folder"
   rmdir "$folder" 2>/dev/null
   rm -f "$folder.mounted"
   ;;
