@@ -1,34 +1,49 @@
 #!/usr/bin/env bash
-# Builds Qt for 64-bit Windows from Debian's qt6-base source with MinGW-w64, once, into a cache
-# folder outside the checkout, and prints that folder. Later runs find it there and return at once.
-# The DLLs are the same bytes wherever and whenever they are built: no build path, no link time.
+# Builds Qt for 64-bit Windows from Debian's qt6-base source with MinGW-w64, with the project's
+# patch series (cmake/qt-patches) and only the features Quorix uses, into a cache folder outside
+# the checkout, and prints that folder. Later runs find it there and return at once.
+# The cache folder names the exact Debian source version, the patch series' hash and the recipe's,
+# so a security upload of qt6-base, a new patch or a new option is a new folder, never a stale one.
+# A build that was stopped resumes where it stopped. The DLLs are the same bytes wherever and
+# whenever they are built: no build path, no link time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 checkout=$PWD
+patches=$checkout/cmake/qt-patches
 
-scripts/setup.sh qt6-base-dev-tools g++-mingw-w64-x86-64-posix ninja-build dpkg-dev >&2
-qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools | sed 's/[+-].*//')
+scripts/setup.sh qt6-base-dev-tools g++-mingw-w64-x86-64-posix ninja-build dpkg-dev rsync >&2
+# The source matches the host tools the cross build runs, to the Debian revision.
+source_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
 cache=${QUORIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorix}
-# A change to how Qt is built is a new folder, never a stale one.
-recipe=$(cat "$0" cmake/mingw-w64-x86_64.cmake | sha256sum | cut -c1-8)
-prefix=$cache/qt-$qt_version-mingw64-$recipe
+patch_hash=$(cd "$patches" && cat series $(cat series) | sha256sum | cut -c1-8)
+recipe_hash=$(cat "$0" cmake/mingw-w64-x86_64.cmake | sha256sum | cut -c1-8)
+prefix=$cache/qt-$source_version-patches-$patch_hash-recipe-$recipe_hash-mingw64
 if [ -x "$prefix/bin/qt-cmake" ]; then
   echo "$prefix"
   exit 0
 fi
 
-# The source comes from Debian's archive, so it matches the host tools the cross build runs.
-sources=/etc/apt/sources.list.d/quorix-deb-src.sources
-if ! apt-get source --print-uris qt6-base >/dev/null 2>&1; then
-  sed -n '/^Types: deb$/,/^$/p' /etc/apt/sources.list.d/debian.sources \
-    | sed 's/^Types: deb$/Types: deb-src/' >"$sources"
-  apt-get update -qq
-fi
+scripts/deb-src.sh >&2
 
-work=$cache/qt-build
-rm -rf "$work"
+# One work folder per source: the unpacked source, and the build that ninja resumes.
+work=$cache/qt-build-$source_version
 mkdir -p "$work"
-(cd "$work" && apt-get source -qq --download-only qt6-base >&2 && dpkg-source -x --no-check ./*.dsc src >&2)
+if [ ! -e "$work/pristine.done" ]; then
+  rm -rf "$work/download" "$work/pristine"
+  mkdir "$work/download"
+  (cd "$work/download" && apt-get source -qq --download-only "qt6-base=$source_version" >&2 \
+    && dpkg-source -x --no-check ./*.dsc ../pristine >&2)
+  touch "$work/pristine.done"
+fi
+# The patched tree is laid over the build's source by content, so a changed patch series
+# rebuilds only the files it touches.
+rm -rf "$work/patched"
+cp -a "$work/pristine" "$work/patched"
+while read -r name; do
+  patch -d "$work/patched" -p1 --quiet --forward <"$patches/$name" >&2
+done <"$patches/series"
+rsync -rlc --delete "$work/patched/" "$work/src/"
+rm -rf "$work/patched"
 
 # Times inside the DLLs (rcc's, the compiler's) are the source's own; the PE header gets none.
 SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$work/src/debian/changelog" -STimestamp)
@@ -36,6 +51,11 @@ export SOURCE_DATE_EPOCH
 prefix_map="-ffile-prefix-map=$work/src=/qtbase -ffile-prefix-map=$work/build=/qtbase-build"
 no_timestamp=-Wl,--no-insert-timestamp
 
+# Off: what the program never uses. The XML stream reader, the Markdown reader, the ODF writer,
+# QDnsLookup, FreeType and the BMP, PPM, XBM and XPM readers have had holes of their own;
+# the MIME database is XML that nothing could read without the stream reader.
+# Another recipe configures afresh, so that no option it dropped lingers in the cache.
+[ "$(cat "$work/build/recipe" 2>/dev/null)" = "$recipe_hash" ] || rm -f "$work/build/CMakeCache.txt"
 cmake -S "$work/src" -B "$work/build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$checkout/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
@@ -49,8 +69,16 @@ cmake -S "$work/src" -B "$work/build" -G Ninja \
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
   -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF \
   -DFEATURE_xml=OFF -DFEATURE_tabletevent=OFF -DFEATURE_openssl=OFF -DFEATURE_schannel=ON \
-  -DFEATURE_system_zlib=OFF -DFEATURE_icu=OFF >&2
+  -DFEATURE_system_zlib=OFF -DFEATURE_icu=OFF \
+  -DFEATURE_xmlstream=OFF -DFEATURE_xmlstreamreader=OFF -DFEATURE_xmlstreamwriter=OFF \
+  -DFEATURE_mimetype_database=OFF \
+  -DINPUT_libmd4c=no -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF \
+  -DFEATURE_textodfwriter=OFF \
+  -DFEATURE_imageformat_bmp=OFF -DFEATURE_imageformat_ppm=OFF -DFEATURE_imageformat_xbm=OFF \
+  -DFEATURE_imageformat_xpm=OFF \
+  -DFEATURE_freetype=OFF -DFEATURE_dnslookup=OFF -DFEATURE_localserver=OFF >&2
+echo "$recipe_hash" >"$work/build/recipe"
 cmake --build "$work/build" -j"$(nproc)" >&2
+rm -rf "$prefix"
 cmake --install "$work/build" >&2
-rm -rf "$work"
 echo "$prefix"
