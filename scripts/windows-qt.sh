@@ -23,11 +23,17 @@ if [ -x "$prefix/bin/qt-cmake" ]; then
   exit 0
 fi
 
-scripts/deb-src.sh >&2
-
 # One work folder per source: the unpacked source, and the build that ninja resumes.
+# A second run waits for the first rather than building into the same folder.
 work=$cache/qt-build-$source_version
 mkdir -p "$work"
+exec 9>"$work.lock"
+flock 9
+if [ -x "$prefix/bin/qt-cmake" ]; then
+  echo "$prefix"
+  exit 0
+fi
+scripts/deb-src.sh >&2
 if [ ! -e "$work/pristine.done" ]; then
   rm -rf "$work/download" "$work/pristine"
   mkdir "$work/download"
