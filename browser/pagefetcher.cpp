@@ -11,6 +11,7 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QUrl>
 #include <algorithm>
 #include <utility>
@@ -49,8 +50,8 @@ QString certificateProblem(const QList<QSslError> &errors) {
             break;
         }
     }
-    return errors.isEmpty() ? QString() : u"its certificate was refused: "_s +
-                                              errors.first().errorString();
+    return errors.isEmpty() ? QString()
+                            : u"its certificate was refused: "_s + errors.first().errorString();
 }
 
 QString secondsText(std::chrono::milliseconds duration) {
@@ -108,6 +109,13 @@ void PageFetcher::Navigate(const QString &address) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(MaxRedirects);
+    // HTTP/1.1 only, even where a server offers h2: Qt's HTTP/2 takes a page in as fast as the
+    // server sends it, whatever the read buffer's size (send), so the page limit would come too
+    // late. Offering nothing but http/1.1 through ALPN keeps a server from choosing h2 anyway.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    QSslConfiguration tls = request.sslConfiguration();
+    tls.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
+    request.setSslConfiguration(tls);
     m_signIn.startNavigation();
     send(request);
     // Qt's transfer timeout restarts with every byte, so a server dripping its page slowly

@@ -1,6 +1,7 @@
 #include "localhttpserver.h"
 #include "pagefetcher.h"
 #include "proxycredentials.h"
+#include "tlsservers.h"
 
 #include <QDir>
 #include <QNetworkProxy>
@@ -123,6 +124,8 @@ private slots:
     void signsInToProxy();
     void failureAtTheProxyNamesIt_data();
     void failureAtTheProxyNamesIt();
+    void readsOverHttp11Only_data();
+    void readsOverHttp11Only();
 
 private:
     // An https server for 127.0.0.1 whose certificate the fetcher trusts.
@@ -165,6 +168,7 @@ void TestPageFetcher::cleanup() {
     qunsetenv("http_proxy");
     qunsetenv("https_proxy");
     qunsetenv("no_proxy");
+    qunsetenv("QT_NETWORK_H2C_ALLOWED");
 #ifdef Q_OS_WIN
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
 #endif
@@ -693,11 +697,13 @@ void TestPageFetcher::failureAtTheProxyNamesIt_data() {
                          : QNetworkReply::ConnectionRefusedError)
             << (https ? u"The proxy %1 failed: Proxy connection refused"_s
                       : u"The proxy %1 refused the connection."_s);
+        // Over HTTP/1.1 Qt 6.4 loses a request whose tunnel the proxy closed, and only the
+        // deadline ends it.
         *row("proxy closes the connection unanswered")
             << scheme << u"closed"_s
-            << int(https ? QNetworkReply::ProxyConnectionClosedError
-                         : QNetworkReply::RemoteHostClosedError)
-            << u"The proxy %1 closed the connection before the page arrived."_s;
+            << int(https ? QNetworkReply::TimeoutError : QNetworkReply::RemoteHostClosedError)
+            << (https ? u"The proxy %1 did not answer within 0.3 seconds."_s
+                      : u"The proxy %1 closed the connection before the page arrived."_s);
         *row("proxy silent") << scheme << u"silent"_s << int(QNetworkReply::TimeoutError)
                              << u"The proxy %1 did not answer within 0.3 seconds."_s;
     }
@@ -750,6 +756,59 @@ void TestPageFetcher::failureAtTheProxyNamesIt() {
     QVERIFY2(failure->description.startsWith(
                  QString(description).replace(u"%1"_s, u"127.0.0.1:%1"_s.arg(port))),
              qPrintable(failure->description));
+}
+
+void TestPageFetcher::readsOverHttp11Only_data() {
+    QTest::addColumn<QStringList>("addresses"); // loaded in a row
+    const TlsServers servers;
+    const QString page = servers.url(u"registries"_s, u"/perl/whois?searchtext=193.0.0.1"_s);
+    QTest::newRow("page") << QStringList{page};
+    QTest::newRow("gzip") << QStringList{servers.url(u"registries"_s, u"/gzipped"_s)};
+    // The proxy answers the http address with a redirect to the https one.
+    QTest::newRow("redirect to https")
+        << QStringList{u"http://www.ripe.net/perl/whois?searchtext=193.0.0.1"_s};
+    QTest::newRow("two lookups in a row") << QStringList{page, page};
+}
+
+// The stand-in offers h2 and http/1.1 through ALPN, as the registries do; it speaks HTTP/1.1
+// only, so a fetcher that took h2 would fail here. Qt's switch for cleartext HTTP/2 is on.
+void TestPageFetcher::readsOverHttp11Only() {
+    QFETCH(QStringList, addresses);
+    const TlsServers servers;
+    if (!servers.areThere())
+        QSKIP("no https stand-ins: the test's fixture starts them");
+    QVERIFY(TlsServers::trustTestAuthority());
+    QFile file(QFINDTESTDATA("../pages/ripe.html"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString ripe = QString::fromUtf8(file.readAll());
+    qputenv("QT_NETWORK_H2C_ALLOWED", "1");
+    LocalHttpServer proxy;
+    QVERIFY(proxy.isListening());
+    proxy.respond(
+        "http://www.ripe.net/"_ba,
+        LocalHttpServer::redirect(
+            servers.url(u"registries"_s, u"/perl/whois?searchtext=193.0.0.1"_s).toLatin1()));
+    const qsizetype before = servers.requests(u"registries"_s).size();
+    PageFetcher fetcher;
+    useHttpProxy(proxy.port());
+
+    for (const QString &address : std::as_const(addresses)) {
+        QVERIFY(load(fetcher, address));
+        const std::optional<Failure> failure = failureOf(fetcher);
+        QVERIFY2(!failure, failure ? qPrintable(failure->description) : "");
+        QCOMPARE(fetcher.innerhtml(), ripe);
+    }
+
+    const QList<TlsServers::Request> seen = servers.requests(u"registries"_s).mid(before);
+    QCOMPARE(seen.size(), addresses.size());
+    for (const TlsServers::Request &request : seen) {
+        QCOMPARE(request.protocol, "http/1.1"_ba);
+        QCOMPARE(request.version, "HTTP/1.1"_ba);
+    }
+    for (const LocalHttpServer::Request &request : proxy.requests()) {
+        QCOMPARE(request.version, "HTTP/1.1"_ba);
+        QCOMPARE(request.header("Upgrade"_ba), QByteArray()); // h2c asks for it
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPageFetcher)
