@@ -257,10 +257,11 @@ void TestFrmMain::linkWithoutBrowser() {
     QTest::mouseClick(control<QLabel>(name), Qt::LeftButton);
 
     QCOMPARE(watcher.boxes.size(), 1);
-    const QString report = watcher.boxes[0].text;
-    QVERIFY2(report.startsWith(u"Error in : Quorix.frmMain.StartDoc\r\n"_s), qPrintable(report));
-    QVERIFY2(report.contains(opened.toString()), qPrintable(report));
-    QVERIFY2(report.endsWith(u"\r\nOn line : 10"_s), qPrintable(report));
+    QCOMPARE(watcher.boxes[0].text,
+             failureReportText(u"StartDoc"_s,
+                               {FailureNumber::BrowserNotStarted,
+                                u"No web browser could be started for "_s + opened.toString()},
+                               10));
     QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
 }
 
