@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -522,12 +523,13 @@ void TestFrmMain::focusedLinkIsMarked() {
 void TestFrmMain::closingWhileLoadingWritesNothing() {
     m_test->proxy.setDefaultResponse(
         LocalHttpServer::page("<pre><b><u>inetnum</u></b>: 1\n</pre>Bold: Object type."));
+    // Connected after the window, so a completion has been handled when the spy sees it.
+    QSignalSpy completed(&m_test->window.fetcher(), &PageFetcher::DownloadComplete);
     txtIP()->setText(u"193.0.0.1"_s);
     cmdGo()->click();
 
     m_window->close();
-    QTRY_COMPARE(m_test->proxy.requests().size(), 1);
-    QTest::qWait(300);
+    QVERIFY(completed.wait());
 
     QVERIFY(!QFile::exists(m_test->reportPath(u"193.0.0.1"_s)));
     QVERIFY(m_test->editor.starts().isEmpty());
