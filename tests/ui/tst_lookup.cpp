@@ -304,7 +304,7 @@ void TestLookup::httpsLookup() {
     if (!servers.areThere())
         QSKIP("no https stand-ins: the test's fixture starts them");
     QVERIFY(TlsServers::trustTestAuthority());
-    const QString secure = u"https://www.ripe.net:%1%2"_s.arg(servers.port(server)).arg(path);
+    const QString secure = servers.url(server, path);
     m_test = std::make_unique<WindowUnderTest>(); // without the plain pages
     m_test->proxy.respond("http://www.ripe.net/",
                           LocalHttpServer::redirect(secure.toLatin1(), 301));
