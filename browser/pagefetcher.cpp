@@ -179,6 +179,7 @@ void PageFetcher::loadFinished() {
     }
     m_deadlineTimer.stop();
 
+    // The proxy is looked up for a failure only: the system's settings are read afresh each time.
     const loadfailure::Outcome outcome{
         .address = reply->url(),
         .error = reply->error(),
