@@ -534,7 +534,7 @@ void TestPageFetcher::redirectToAnotherSchemeIsRefused() {
 }
 
 void TestPageFetcher::signsInToProxy_data() {
-    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<bool>("https"); // otherwise http
     QTest::addColumn<QByteArray>("challenge");
     QTest::addColumn<QByteArray>("accepted");
     QTest::addColumn<QStringList>("passwords"); // typed in turn, for the user "ann"
@@ -547,38 +547,38 @@ void TestPageFetcher::signsInToProxy_data() {
         u"The proxy %1 wants a user name and password before it lets Quorix through."_s;
     const QString refused = u"The proxy %1 refused the user name and password 3 times in a row."_s;
     // https: the proxy answers the CONNECT with 407.
-    for (const QString &scheme : {u"http"_s, u"https"_s}) {
+    for (const bool https : {false, true}) {
+        const QString scheme = https ? u"https"_s : u"http"_s;
         const auto row = [&](const char *name) {
             return &QTest::newRow(qPrintable(scheme + u", "_s + QLatin1StringView(name)));
         };
-        *row("answered") << scheme << basic << right << QStringList{u"s3cr3t:pw"_s} << QString();
-        *row("cancelled") << scheme << basic << right << QStringList{cancel} << wants;
-        *row("wrong, then right") << scheme << basic << right
+        *row("answered") << https << basic << right << QStringList{u"s3cr3t:pw"_s} << QString();
+        *row("cancelled") << https << basic << right << QStringList{cancel} << wants;
+        *row("wrong, then right") << https << basic << right
                                   << QStringList{u"wrong"_s, u"s3cr3t:pw"_s} << QString();
         *row("wrong, then cancelled")
-            << scheme << basic << right << QStringList{u"wrong"_s, cancel} << wants;
+            << https << basic << right << QStringList{u"wrong"_s, cancel} << wants;
         *row("the same wrong answer three times")
-            << scheme << basic << right << QStringList(3, u"wrong"_s) << refused;
+            << https << basic << right << QStringList(3, u"wrong"_s) << refused;
         // Left to the system's sign-in first, as a challenge without a realm is; then asked.
         *row("Basic without a realm")
-            << scheme << "Basic"_ba << right << QStringList{u"s3cr3t:pw"_s} << QString();
+            << https << "Basic"_ba << right << QStringList{u"s3cr3t:pw"_s} << QString();
     }
     // Where the system's sign-in gets through, nobody is asked. Anything Qt sends for NTLM
     // passes here, as the logged-on Windows user would.
     QTest::newRow("http, NTLM, the system's sign-in accepted")
-        << u"http"_s << "NTLM"_ba
+        << false << "NTLM"_ba
         << "NTLM "_ba << QStringList() << QString();
     QTest::newRow("http, NTLM, the system's sign-in refused")
-        << u"http"_s << "NTLM"_ba << right << QStringList{cancel} << wants;
+        << false << "NTLM"_ba << right << QStringList{cancel} << wants;
 }
 
 void TestPageFetcher::signsInToProxy() {
-    QFETCH(QString, scheme);
+    QFETCH(bool, https);
     QFETCH(QByteArray, challenge);
     QFETCH(QByteArray, accepted);
     QFETCH(QStringList, passwords);
     QFETCH(QString, failure);
-    const bool https = scheme == u"https"_s;
     const TlsServers servers;
     if (https && !servers.areThere())
         QSKIP("no https stand-ins: the test's fixture starts them");
@@ -619,19 +619,19 @@ void TestPageFetcher::signsInToProxy() {
 }
 
 void TestPageFetcher::failureAtTheProxyNamesIt_data() {
-    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<bool>("https"); // otherwise http
     QTest::addColumn<Trouble>("trouble");
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("description"); // %1: the proxy, host:port
 
-    for (const QString &scheme : {u"http"_s, u"https"_s}) {
-        const bool https = scheme == u"https"_s;
+    for (const bool https : {false, true}) {
+        const QString scheme = https ? u"https"_s : u"http"_s;
         const auto row = [&](const char *name) {
             return &QTest::newRow(qPrintable(scheme + u", "_s + QLatin1StringView(name)));
         };
         // Qt does not tell a tunnel's proxy refusing from other trouble, but says so.
         *row("proxy refuses the connection")
-            << scheme << Trouble::ProxyRefuses
+            << https << Trouble::ProxyRefuses
             << int(https ? QNetworkReply::UnknownNetworkError
                          : QNetworkReply::ConnectionRefusedError)
             << (https ? u"The proxy %1 failed: Proxy connection refused"_s
@@ -639,25 +639,24 @@ void TestPageFetcher::failureAtTheProxyNamesIt_data() {
         // Over HTTP/1.1 Qt 6.4 loses a request whose tunnel the proxy closed, and only the
         // deadline ends it.
         *row("proxy closes the connection unanswered")
-            << scheme << Trouble::ProxyCloses
+            << https << Trouble::ProxyCloses
             << int(https ? QNetworkReply::TimeoutError : QNetworkReply::RemoteHostClosedError)
             << (https ? u"The proxy %1 did not answer within 0.3 seconds."_s
                       : u"The proxy %1 closed the connection before the page arrived."_s);
-        *row("proxy silent") << scheme << Trouble::ProxySilent << int(QNetworkReply::TimeoutError)
+        *row("proxy silent") << https << Trouble::ProxySilent << int(QNetworkReply::TimeoutError)
                              << u"The proxy %1 did not answer within 0.3 seconds."_s;
     }
     // Through the tunnel it is the server that closed it.
     QTest::newRow("https, server behind the proxy closes the connection")
-        << u"https"_s << Trouble::ServerCloses << int(QNetworkReply::RemoteHostClosedError)
+        << true << Trouble::ServerCloses << int(QNetworkReply::RemoteHostClosedError)
         << u"Loading the page from www.ripe.net failed: Connection closed"_s;
 }
 
 void TestPageFetcher::failureAtTheProxyNamesIt() {
-    QFETCH(QString, scheme);
+    QFETCH(bool, https);
     QFETCH(Trouble, trouble);
     QFETCH(int, error);
     QFETCH(QString, description);
-    const bool https = scheme == u"https"_s;
     const TlsServers servers;
     if (https && !servers.areThere())
         QSKIP("no https stand-ins: the test's fixture starts them");
