@@ -290,7 +290,7 @@ def notice(version, qt_version, patches, homepage, mingw):
         f"These DLLs are built from Debian's source package of Qt, qt6-base {qt_version}, with "
         f"{len(patches)} patches of the Quorix project. That source is published beside each "
         f"release of Quorix ({homepage}): {', '.join(source)} and "
-        f"quorix-{version}-qt-patches.tar.xz. Debian keeps the package at "
+        f"quorix-{version}-qt-patches.tar.gz. Debian keeps the package at "
         f"https://snapshot.debian.org/package/qt6-base/{qt_version}/.",
         "The libraries built into Qt's DLLs have their licences in licenses\\Qt\\<library>. The "
         f"MinGW-w64 runtime ({', '.join(mingw)}) has its licences in licenses\\MinGW-w64: GCC's "

@@ -221,7 +221,7 @@ class WindowsTest(unittest.TestCase):
             notice = " ".join(stream.read().split())
         for words in ["Lesser General Public License version 3", "licenses\\Qt\\LGPL-3.0-only.txt",
                       "qt6-base 6.4.2+dfsg-10", "qt6-base_6.4.2+dfsg-10.dsc",
-                      "quorix-1.0.0-qt-patches.tar.xz", "quorix.cdx.json"]:
+                      "quorix-1.0.0-qt-patches.tar.gz", "quorix.cdx.json"]:
             self.assertIn(words, notice)
 
     def test_sbom_lists_every_file_of_the_folder_but_itself(self):
