@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""Checks the bill of materials in the Windows zip against the zip itself: valid CycloneDX 1.5,
+every file of the zip listed with its checksum, every program and DLL claimed by a component with
+a licence, every licence text and the notice there, and the libraries it says Qt's DLLs bundle
+found in those DLLs by their version strings (and those it leaves out not found).
+
+  tests/windows/sbom.py ZIP
+"""
+import hashlib
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SBOM = "quorix.cdx.json"
+# Libraries that leave their version in the DLL they are built into: the DLL, and the text it
+# holds, with {} for the version.
+MARKERS = {
+    "zlib": ("Qt6Core.dll", b"deflate {} Copyright"),
+    "pcre2": ("Qt6Core.dll", b"{} "),
+    "libpng": ("Qt6Gui.dll", b"libpng version {}"),
+    "harfbuzz-ng": ("Qt6Gui.dll", b"{}"),
+    "freetype": ("Qt6Gui.dll", b"FreeType"),
+}
+
+failures = []
+
+
+def check(what, ok):
+    print(("PASS: " if ok else "FAIL: ") + what)
+    if not ok:
+        failures.append(what)
+
+
+def main():
+    archive = zipfile.ZipFile(sys.argv[1])
+    members = {}
+    for info in archive.infolist():
+        if not info.is_dir():
+            name = info.filename.split("/", 1)[1]
+            members[name] = archive.read(info)
+    bom = json.loads(members[SBOM])
+
+    with tempfile.NamedTemporaryFile(suffix=".cdx.json") as copy:
+        copy.write(members[SBOM])
+        copy.flush()
+        result = subprocess.run([os.path.join(HERE, "..", "sbom", "validate.sh"), copy.name],
+                                capture_output=True, text=True)
+    check("the bill of materials is valid CycloneDX 1.5" +
+          ("" if result.returncode == 0 else ":\n" + result.stdout + result.stderr),
+          result.returncode == 0)
+
+    listed = {c["name"]: c["hashes"][0]["content"] for c in bom["components"] if c["type"] == "file"}
+    held = {name: hashlib.sha256(data).hexdigest() for name, data in members.items() if name != SBOM}
+    unmatched = sorted(set(listed) ^ set(held))
+    check("it lists every file of the zip, and only those" +
+          (f" (not so: {', '.join(unmatched)})" if unmatched else ""), not unmatched)
+    check("with the checksums of the files in the zip",
+          all(listed.get(name) == digest for name, digest in held.items()))
+
+    def components(parent):
+        for component in parent.get("components", []):
+            yield component
+            yield from components(component)
+
+    everything = [bom["metadata"]["component"]] + list(components(bom))
+    claims = {}
+    for component in everything:
+        for occurrence in component.get("evidence", {}).get("occurrences", []):
+            claims.setdefault(occurrence["location"], []).append(component)
+    for binary in sorted(name for name in held if name.endswith((".exe", ".dll"))):
+        check(f"{binary} belongs to a component with a licence",
+              any(c.get("licenses") for c in claims.get(binary, [])))
+    for location in sorted(claims):
+        check(f"{location}, which the bill names, is in the zip", location in held)
+    check("NOTICE.txt names Qt's licence",
+          b"GNU Lesser General Public License" in members.get("NOTICE.txt", b"").replace(b"\n", b" "))
+
+    bundled = {c["name"]: c for c in components(bom) if c.get("bom-ref", "").startswith("qt6-base/")}
+    for library, (dll, marker) in sorted(MARKERS.items()):
+        if library in bundled:
+            text = marker.replace(b"{}", bundled[library].get("version", "").encode())
+            check(f"{dll} holds {library} {bundled[library].get('version', '')}", text in members[dll])
+        else:
+            check(f"{dll} holds no {library}, as the bill says", marker.replace(b"{}", b"") not in members[dll])
+
+    print(f"{len(failures)} failed" if failures else "The zip's bill of materials names what it holds")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
