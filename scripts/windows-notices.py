@@ -121,13 +121,13 @@ def attributions(source):
 
 def shipped_attributions(source, features):
     shipped = []
-    for id, (entry, folder) in sorted(attributions(source).items()):
-        if id in NEVER_BUILT_INTO:
+    for library, (entry, folder) in sorted(attributions(source).items()):
+        if library in NEVER_BUILT_INTO:
             continue
-        if id not in BUILT_INTO:
-            raise SystemExit(f"Qt's source describes a library {id} ({folder}) that is not known "
-                             "to be built into the shipped DLLs or not: add it to a table")
-        dll, needs = BUILT_INTO[id]
+        if library not in BUILT_INTO:
+            raise SystemExit(f"Qt's source describes a library {library} ({folder}) that is not "
+                             "known to be built into the shipped DLLs or not: add it to a table")
+        dll, needs = BUILT_INTO[library]
         if all(features.get(need.lstrip("!"), False) != need.startswith("!") for need in needs):
             shipped.append((entry, folder, dll))
     return shipped
@@ -182,9 +182,9 @@ def qt_component(args, folder, features):
 
     bundled = []
     for entry, source_folder, dll in shipped_attributions(args.qt_source, features):
-        id = entry["Id"]
+        name = entry["Id"]
         license = entry.get("LicenseId")
-        library = {"type": "library", "bom-ref": "qt6-base/" + id, "name": id}
+        library = {"type": "library", "bom-ref": "qt6-base/" + name, "name": name}
         if entry.get("Version"):
             library["version"] = entry["Version"]
         library["description"] = entry["Name"]
@@ -192,10 +192,10 @@ def qt_component(args, folder, features):
         if entry.get("Copyright"):
             library["copyright"] = entry["Copyright"].strip()
         texts = []
-        for file in re.split(r"\s*,\s*", entry.get("LicenseFile") or "") + MORE_TEXTS.get(id, []):
+        for file in re.split(r"\s*,\s*", entry.get("LicenseFile") or "") + MORE_TEXTS.get(name, []):
             if file:
                 texts.append(folder.copy(os.path.normpath(os.path.join(source_folder, file)),
-                                         f"licenses/Qt/{id}/{os.path.basename(file)}"))
+                                         f"licenses/Qt/{name}/{os.path.basename(file)}"))
         if entry.get("Homepage"):
             library["externalReferences"] = [{"type": "website", "url": entry["Homepage"]}]
         library["evidence"] = {"occurrences": [{"location": dll}] +
@@ -275,11 +275,8 @@ def mingw_components(args, folder):
     return components
 
 
-def notice(version, qt_version, patches, homepage, mingw):
+def notice(version, qt_version, source, patches, homepage, mingw):
     upstream = qt_version.split("+")[0]
-    source = [f"qt6-base_{qt_version}.dsc"] + [
-        f"qt6-base_{qt_version.rsplit('-', 1)[0]}.orig.tar.xz",
-        f"qt6-base_{qt_version}.debian.tar.xz"]
     paragraphs = [
         f"Quorix {version} is free software under the MIT licence: licenses\\Quorix\\LICENSE.txt.",
         f"Quorix uses Qt {upstream} (Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll, Qt6Network.dll and "
@@ -324,7 +321,8 @@ def main():
     dlls = [location["location"] for component in mingw
             for location in component["evidence"]["occurrences"]
             if location["location"].endswith(".dll")]
-    folder.write("NOTICE.txt", notice(args.version, qt_version, patches, args.homepage, dlls))
+    source = sorted(os.listdir(args.qt_source_files), key=lambda name: not name.endswith(".dsc"))
+    folder.write("NOTICE.txt", notice(args.version, qt_version, source, patches, args.homepage, dlls))
 
     components = [qt] + mingw + cyclonedx.folder_files(args.program, leave_out={SBOM})
     dependencies = [{"ref": "quorix", "dependsOn": ["qt6-base"] + [c["bom-ref"] for c in mingw]},
