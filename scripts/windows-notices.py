@@ -96,9 +96,11 @@ def run(*command):
 
 
 def qt_features(prefix):
-    """The features of a Qt build, from the configuration headers it installed."""
+    """The features of a Qt build, from the configuration headers it installed; not from
+    qconfig-bootstrapped.h, which is the host tools'."""
     features = {}
-    headers = glob.glob(os.path.join(prefix, "include", "**", "q*config*.h"), recursive=True)
+    headers = [path for path in glob.glob(os.path.join(prefix, "include", "**", "*.h"), recursive=True)
+               if re.fullmatch(r"(qconfig|qt\w+-config)(_p)?\.h", os.path.basename(path))]
     for header in sorted(headers):
         with open(header, encoding="utf-8") as stream:
             for name, value in re.findall(r"^#define QT_FEATURE_(\w+) (-?1)$", stream.read(), re.M):

@@ -171,8 +171,11 @@ class WindowsTest(unittest.TestCase):
 
     def notices(self, features, program=None):
         prefix = os.path.join(self.work.name, "qt")
-        write(os.path.join(prefix, "include/QtGui/qtgui-config_p.h"),
+        write(os.path.join(prefix, "include/QtGui/6.4.2/QtGui/private/qtgui-config_p.h"),
               "".join(f"#define QT_FEATURE_{name} {1 if on else -1}\n" for name, on in features.items()))
+        # The features of the host tools, which the DLLs do not have.
+        write(os.path.join(prefix, "include/QtCore/qconfig-bootstrapped.h"),
+              "".join(f"#define QT_FEATURE_{name} {-1 if on else 1}\n" for name, on in features.items()))
         return run(sys.executable, os.path.join(SCRIPTS, "windows-notices.py"), program or self.program,
                    "--version", "1.0.0", "--commit", COMMIT, "--homepage", "http://www.corvanne.example/",
                    "--compiler", "false", "--qt-prefix", prefix, "--qt-source", self.source,
