@@ -171,7 +171,7 @@ class WindowsTest(unittest.TestCase):
 
     def notices(self, features, program=None):
         prefix = os.path.join(self.work.name, "qt")
-        write(os.path.join(prefix, "include/QtGui/6.4.2/QtGui/private/qtgui-config_p.h"),
+        write(os.path.join(prefix, "include/QtCore/6.4.2/QtCore/private/qtcore-config_p.h"),
               "".join(f"#define QT_FEATURE_{name} {1 if on else -1}\n" for name, on in features.items()))
         # The features of the host tools, which the DLLs do not have.
         write(os.path.join(prefix, "include/QtCore/qconfig-bootstrapped.h"),
