@@ -5,8 +5,10 @@ that names Qt's licence and where Qt's source is (NOTICE.txt), and the bill of m
 folder (quorix.cdx.json, CycloneDX). The texts are copied from the components' own sources: Qt's
 source package, the Debian packages of the MinGW-w64 runtime, Quorix's LICENSE.
 
-  windows-notices.py PROGRAM_FOLDER --version V --commit C --homepage URL --compiler CXX
+  windows-notices.py PROGRAM_FOLDER --version V --commit C --homepage URL --mingw-runtime TSV
                      --qt-prefix DIR --qt-source DIR --qt-source-files DIR --qt-patches DIR
+
+TSV has a line for each MinGW-w64 runtime DLL: its name, a tab and the file it was copied from.
 """
 import argparse
 import base64
@@ -243,12 +245,11 @@ def qt_component(args, folder, features):
 def mingw_components(args, folder):
     """The MinGW-w64 runtime DLLs in the folder, by the Debian package each comes from."""
     packages = {}
-    for dll in sorted(os.listdir(args.program)):
-        if not (dll.startswith("lib") and dll.endswith(".dll")):
-            continue
-        host = os.path.realpath(run(args.compiler, "-print-file-name=" + dll))
-        package = run("dpkg", "-S", host).split(":")[0]
-        packages.setdefault(package, []).append(dll)
+    with open(args.mingw_runtime, encoding="utf-8") as stream:
+        for line in stream.read().splitlines():
+            dll, host = line.split("\t")
+            package = run("dpkg", "-S", os.path.realpath(host)).split(":")[0]
+            packages.setdefault(package, []).append(dll)
     components = []
     for package, dlls in sorted(packages.items()):
         if package not in MINGW_LICENSES:
@@ -305,7 +306,7 @@ def notice(version, qt_version, source, patches, homepage, mingw):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("program")
-    for option in ("version", "commit", "homepage", "compiler", "qt-prefix", "qt-source",
+    for option in ("version", "commit", "homepage", "mingw-runtime", "qt-prefix", "qt-source",
                    "qt-source-files", "qt-patches"):
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()

@@ -159,6 +159,8 @@ class WindowsTest(unittest.TestCase):
         write(os.path.join(self.patches, "series"), "CVE-2025-5455-qdataurl.patch\n")
         write(os.path.join(self.patches, "CVE-2025-5455-qdataurl.patch"), PATCH)
         self.program = self.program_folder("quorix-1.0.0-win64")
+        self.runtime = os.path.join(self.work.name, "mingw-runtime.tsv")
+        write(self.runtime, "")
 
     def tearDown(self):
         self.work.cleanup()
@@ -178,7 +180,7 @@ class WindowsTest(unittest.TestCase):
               "".join(f"#define QT_FEATURE_{name} {-1 if on else 1}\n" for name, on in features.items()))
         return run(sys.executable, os.path.join(SCRIPTS, "windows-notices.py"), program or self.program,
                    "--version", "1.0.0", "--commit", COMMIT, "--homepage", "http://www.corvanne.example/",
-                   "--compiler", "false", "--qt-prefix", prefix, "--qt-source", self.source,
+                   "--mingw-runtime", self.runtime, "--qt-prefix", prefix, "--qt-source", self.source,
                    "--qt-source-files", self.source_files, "--qt-patches", self.patches)
 
     def bom(self, program=None):
@@ -261,6 +263,12 @@ class WindowsTest(unittest.TestCase):
         with self.assertRaises(subprocess.CalledProcessError) as raised:
             self.notices({"system_zlib": False})
         self.assertIn("newlib", raised.exception.stderr)
+
+    def test_a_runtime_dll_of_unknown_licence_stops_the_build(self):
+        write(self.runtime, "libfoo-1.dll\t/usr/share/common-licenses/GPL-3\n")
+        with self.assertRaises(subprocess.CalledProcessError) as raised:
+            self.notices({"system_zlib": False})
+        self.assertIn("base-files (libfoo-1.dll)", raised.exception.stderr)
 
     def test_is_valid_cyclonedx(self):
         self.notices({"system_zlib": False, "png": True, "system_png": False})
