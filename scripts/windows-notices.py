@@ -101,7 +101,8 @@ def qt_features(prefix):
     """The features of a Qt build, from the configuration headers it installed; not from
     qconfig-bootstrapped.h, which is the host tools'."""
     features = {}
-    headers = [path for path in glob.glob(os.path.join(prefix, "include", "**", "*.h"), recursive=True)
+    headers = [path
+               for path in glob.glob(os.path.join(prefix, "include", "**", "*.h"), recursive=True)
                if re.fullmatch(r"(qconfig|qt\w+-config)(_p)?\.h", os.path.basename(path))]
     for header in sorted(headers):
         with open(header, encoding="utf-8") as stream:
@@ -115,7 +116,8 @@ def qt_features(prefix):
 def attributions(source):
     """Qt's bundled libraries as its source describes them, with the folder of each description."""
     found = {}
-    for path in sorted(glob.glob(os.path.join(source, "**", "qt_attribution.json"), recursive=True)):
+    descriptions = glob.glob(os.path.join(source, "**", "qt_attribution.json"), recursive=True)
+    for path in sorted(descriptions):
         with open(path, encoding="utf-8") as stream:
             entries = json.loads(stream.read(), strict=False)
         for entry in entries if isinstance(entries, list) else [entries]:
@@ -144,6 +146,9 @@ class Folder:
         self.path = path
 
     def copy(self, source, name):
+        """Copies source to name, which gets .txt if it has not, for Windows to open it."""
+        if not name.lower().endswith(".txt"):
+            name += ".txt"
         target = os.path.join(self.path, name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copyfile(source, target)
@@ -255,9 +260,9 @@ def mingw_components(args, folder):
         if package not in MINGW_LICENSES:
             raise SystemExit(f"The licence of {package} ({', '.join(dlls)}) is not known")
         expression, common = MINGW_LICENSES[package]
+        fields = ("Version", "source:Package", "source:Version", "Built-Using", "Architecture")
         version, source, source_version, built_using, arch = (
-            run("dpkg-query", "-W", f"-f=${{{field}}}", package)
-            for field in ("Version", "source:Package", "source:Version", "Built-Using", "Architecture"))
+            run("dpkg-query", "-W", f"-f=${{{field}}}", package) for field in fields)
         texts = [folder.copy(f"/usr/share/doc/{package}/copyright",
                              f"licenses/MinGW-w64/{package}/copyright")]
         texts += [folder.copy(f"/usr/share/common-licenses/{name}",
@@ -286,7 +291,8 @@ def notice(version, qt_version, source, patches, homepage, mingw):
         "the plugins in the platforms, styles and tls folders) under the GNU Lesser General "
         "Public License version 3: licenses\\Qt\\LGPL-3.0-only.txt, with the GNU General Public "
         "License version 3 it builds on, licenses\\Qt\\GPL-3.0-only.txt. You may replace these "
-        "DLLs with a Qt of your own build. Qt's copyright notices are in licenses\\Qt\\copyright.",
+        "DLLs with a Qt of your own build. Qt's copyright notices are in "
+        "licenses\\Qt\\copyright.txt.",
         f"These DLLs are built from Debian's source package of Qt, qt6-base {qt_version}, with "
         f"{len(patches)} patches of the Quorix project. That source is published beside each "
         f"release of Quorix ({homepage}): {', '.join(source)} and "
@@ -314,9 +320,8 @@ def main():
     checkout = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
     subject = cyclonedx.quorix(args.version, args.commit, args.homepage)
-    subject["evidence"] = {"occurrences": [
-        {"location": "quorix.exe"},
-        {"location": folder.copy(os.path.join(checkout, "LICENSE"), "licenses/Quorix/LICENSE.txt")}]}
+    license = folder.copy(os.path.join(checkout, "LICENSE"), "licenses/Quorix/LICENSE.txt")
+    subject["evidence"] = {"occurrences": [{"location": "quorix.exe"}, {"location": license}]}
     qt, qt_version = qt_component(args, folder, qt_features(args.qt_prefix))
     mingw = mingw_components(args, folder)
     with open(os.path.join(args.qt_patches, "series"), encoding="utf-8") as stream:
@@ -325,7 +330,8 @@ def main():
             for location in component["evidence"]["occurrences"]
             if location["location"].endswith(".dll")]
     source = sorted(os.listdir(args.qt_source_files), key=lambda name: not name.endswith(".dsc"))
-    folder.write("NOTICE.txt", notice(args.version, qt_version, source, patches, args.homepage, dlls))
+    folder.write("NOTICE.txt",
+                 notice(args.version, qt_version, source, patches, args.homepage, dlls))
 
     components = [qt] + mingw + cyclonedx.folder_files(args.program, leave_out={SBOM})
     dependencies = [{"ref": "quorix", "dependsOn": ["qt6-base"] + [c["bom-ref"] for c in mingw]},

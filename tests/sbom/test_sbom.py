@@ -91,7 +91,8 @@ class DebTest(unittest.TestCase):
                    "--commit", COMMIT, epoch=epoch).stdout
 
     def test_lists_every_installed_file_with_its_checksum(self):
-        self.assertEqual(files_of(self.bom), {"/" + name: digest for name, digest in self.files.items()})
+        self.assertEqual(files_of(self.bom),
+                         {"/" + name: digest for name, digest in self.files.items()})
 
     def test_names_quorix_at_its_commit(self):
         quorix = self.bom["metadata"]["component"]
@@ -144,7 +145,7 @@ class WindowsTest(unittest.TestCase):
 
               * Fixture.
 
-             -- Debian Qt/KDE Maintainers <debian-qt-kde@lists.debian.org>  Sat, 01 Jan 2022 00:00:00 +0000
+             -- Debian Qt/KDE Maintainers <qt@example.org>  Sat, 01 Jan 2022 00:00:00 +0000
             """))
         for id, (license, file) in self.LIBRARIES.items():
             folder = os.path.join(self.source, "src/3rdparty", id)
@@ -173,18 +174,25 @@ class WindowsTest(unittest.TestCase):
 
     def notices(self, features, program=None):
         prefix = os.path.join(self.work.name, "qt")
+
+        def defines(value):
+            return "".join(f"#define QT_FEATURE_{name} {value(on)}\n"
+                           for name, on in features.items())
+
         write(os.path.join(prefix, "include/QtCore/6.4.2/QtCore/private/qtcore-config_p.h"),
-              "".join(f"#define QT_FEATURE_{name} {1 if on else -1}\n" for name, on in features.items()))
+              defines(lambda on: 1 if on else -1))
         # The features of the host tools, which the DLLs do not have.
         write(os.path.join(prefix, "include/QtCore/qconfig-bootstrapped.h"),
-              "".join(f"#define QT_FEATURE_{name} {-1 if on else 1}\n" for name, on in features.items()))
-        return run(sys.executable, os.path.join(SCRIPTS, "windows-notices.py"), program or self.program,
-                   "--version", "1.0.0", "--commit", COMMIT, "--homepage", "http://www.corvanne.example/",
-                   "--mingw-runtime", self.runtime, "--qt-prefix", prefix, "--qt-source", self.source,
+              defines(lambda on: -1 if on else 1))
+        return run(sys.executable, os.path.join(SCRIPTS, "windows-notices.py"),
+                   program or self.program, "--version", "1.0.0", "--commit", COMMIT,
+                   "--homepage", "http://www.corvanne.example/", "--mingw-runtime", self.runtime,
+                   "--qt-prefix", prefix, "--qt-source", self.source,
                    "--qt-source-files", self.source_files, "--qt-patches", self.patches)
 
     def bom(self, program=None):
-        with open(os.path.join(program or self.program, "quorix.cdx.json"), encoding="utf-8") as stream:
+        path = os.path.join(program or self.program, "quorix.cdx.json")
+        with open(path, encoding="utf-8") as stream:
             return json.load(stream)
 
     def test_ships_the_libraries_the_build_has_bundled(self):
@@ -210,14 +218,15 @@ class WindowsTest(unittest.TestCase):
         for shipped, source in [
             ("licenses/Qt/LGPL-3.0-only.txt", "LICENSES/LGPL-3.0-only.txt"),
             ("licenses/Qt/GPL-3.0-only.txt", "LICENSES/GPL-3.0-only.txt"),
-            ("licenses/Qt/copyright", "debian/copyright"),
-            ("licenses/Qt/zlib/LICENSE", "src/3rdparty/zlib/LICENSE"),
-            ("licenses/Qt/libpng/LICENSE", "src/3rdparty/libpng/LICENSE"),
+            ("licenses/Qt/copyright.txt", "debian/copyright"),
+            ("licenses/Qt/zlib/LICENSE.txt", "src/3rdparty/zlib/LICENSE"),
+            ("licenses/Qt/libpng/LICENSE.txt", "src/3rdparty/libpng/LICENSE"),
         ]:
             with self.subTest(shipped):
                 self.assertEqual(sha256(os.path.join(self.program, shipped)),
                                  sha256(os.path.join(self.source, source)))
-        with open(os.path.join(self.program, "licenses/Quorix/LICENSE.txt"), encoding="utf-8") as stream:
+        path = os.path.join(self.program, "licenses/Quorix/LICENSE.txt")
+        with open(path, encoding="utf-8") as stream:
             self.assertIn("MIT License", stream.read())
 
     def test_notice_names_qt_its_licence_and_its_source(self):
@@ -242,8 +251,9 @@ class WindowsTest(unittest.TestCase):
         patch, = qt["pedigree"]["patches"]
         self.assertEqual(base64.b64decode(patch["diff"]["text"]["content"]).decode(), PATCH)
         self.assertEqual(patch["resolves"], [{"type": "security", "id": "CVE-2025-5455"}])
-        dsc = {r["url"]: r.get("hashes") for r in qt["externalReferences"]}["qt6-base_6.4.2+dfsg-10.dsc"]
-        self.assertEqual(dsc[0]["content"], sha256(os.path.join(self.source_files, "qt6-base_6.4.2+dfsg-10.dsc")))
+        dsc = "qt6-base_6.4.2+dfsg-10.dsc"
+        hashes = {r["url"]: r.get("hashes") for r in qt["externalReferences"]}[dsc]
+        self.assertEqual(hashes[0]["content"], sha256(os.path.join(self.source_files, dsc)))
         licences = {c["name"]: c["licenses"] for c in qt["components"]}
         self.assertEqual(licences["md5"], [{"license": {"name": "Public Domain"}}])
 

@@ -54,8 +54,10 @@ def main():
           ("" if result.returncode == 0 else ":\n" + result.stdout + result.stderr),
           result.returncode == 0)
 
-    listed = {c["name"]: c["hashes"][0]["content"] for c in bom["components"] if c["type"] == "file"}
-    held = {name: hashlib.sha256(data).hexdigest() for name, data in members.items() if name != SBOM}
+    listed = {c["name"]: c["hashes"][0]["content"]
+              for c in bom["components"] if c["type"] == "file"}
+    held = {name: hashlib.sha256(data).hexdigest()
+            for name, data in members.items() if name != SBOM}
     unmatched = sorted(set(listed) ^ set(held))
     check("it lists every file of the zip, and only those" +
           (f" (not so: {', '.join(unmatched)})" if unmatched else ""), not unmatched)
@@ -78,17 +80,21 @@ def main():
     for location in sorted(claims):
         check(f"{location}, which the bill names, is in the zip", location in held)
     check("NOTICE.txt names Qt's licence",
-          b"GNU Lesser General Public License" in members.get("NOTICE.txt", b"").replace(b"\n", b" "))
+          b"GNU Lesser General Public License" in b" ".join(members.get("NOTICE.txt", b"").split()))
 
-    bundled = {c["name"]: c for c in components(bom) if c.get("bom-ref", "").startswith("qt6-base/")}
+    bundled = {c["name"]: c for c in components(bom)
+               if c.get("bom-ref", "").startswith("qt6-base/")}
     for library, (dll, marker) in sorted(MARKERS.items()):
         if library in bundled:
-            text = marker.replace(b"{}", bundled[library].get("version", "").encode())
-            check(f"{dll} holds {library} {bundled[library].get('version', '')}", text in members[dll])
+            version = bundled[library].get("version", "")
+            text = marker.replace(b"{}", version.encode())
+            check(f"{dll} holds {library} {version}", text in members[dll])
         else:
-            check(f"{dll} holds no {library}, as the bill says", marker.replace(b"{}", b"") not in members[dll])
+            check(f"{dll} holds no {library}, as the bill says",
+                  marker.replace(b"{}", b"") not in members[dll])
 
-    print(f"{len(failures)} failed" if failures else "The zip's bill of materials names what it holds")
+    print(f"{len(failures)} failed" if failures
+          else "The zip's bill of materials names what it holds")
     return 1 if failures else 0
 
 
