@@ -18,10 +18,10 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 SBOM = "quorix.cdx.json"
 # Libraries that leave their version in the DLL they are built into: the DLL, and the text it
-# holds, with {} for the version.
+# holds, with {} for the version (PCRE2's is followed by its date).
 MARKERS = {
     "zlib": ("Qt6Core.dll", b"deflate {} Copyright"),
-    "pcre2": ("Qt6Core.dll", b"{} "),
+    "pcre2": ("Qt6Core.dll", b"{} 20"),
     "libpng": ("Qt6Gui.dll", b"libpng version {}"),
     "harfbuzz-ng": ("Qt6Gui.dll", b"{}"),
     "freetype": ("Qt6Gui.dll", b"FreeType"),
