@@ -38,14 +38,19 @@ def file_component(name, digest):
     }
 
 
-def folder_files(folder, leave_out=()):
-    """The files of a folder as components, in the order of their paths, '/' between folders."""
+def folder_names(folder):
+    """The paths of a folder's files within it, '/' between folders, in order."""
     names = []
     for root, dirs, files in os.walk(folder):
         for file in files:
             names.append(os.path.relpath(os.path.join(root, file), folder).replace(os.sep, "/"))
+    return sorted(names)
+
+
+def folder_files(folder, leave_out=()):
+    """The files of a folder as components, in the order of their paths."""
     return [file_component(name, sha256(os.path.join(folder, name)))
-            for name in sorted(names) if name not in leave_out]
+            for name in folder_names(folder) if name not in leave_out]
 
 
 def quorix(version, commit, homepage):

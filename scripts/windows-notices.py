@@ -25,8 +25,6 @@ import urllib.parse
 import cyclonedx
 
 SBOM = "quorix.cdx.json"
-QT_DLLS = ["Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll", "Qt6Network.dll",
-           "platforms/qwindows.dll", "styles/qwindowsvistastyle.dll", "tls/qschannelbackend.dll"]
 
 # The libraries of Qt's source (its qt_attribution.json files) that are built into the DLLs the
 # program ships: the DLL, and the Qt features that must be on (a leading ! off) for it to be.
@@ -179,7 +177,11 @@ def debian_source(name, version):
             "comment": f"Debian's source package {name} {version}"}
 
 
-def qt_component(args, folder, features):
+def and_list(items):
+    return ", ".join(items[:-1]) + " and " + items[-1] if len(items) > 1 else "".join(items)
+
+
+def qt_component(args, folder, features, dlls, patches):
     version = run("dpkg-parsechangelog", "-l", os.path.join(args.qt_source, "debian", "changelog"),
                   "-SVersion")
     upstream = version.split("+")[0].split("-")[0]
@@ -217,10 +219,8 @@ def qt_component(args, folder, features):
         "evidence": {"occurrences": [{"location": "quorix.exe"},
                                      {"location": "licenses/Qt/BSD-3-Clause.txt"}]}})
 
-    patches = []
-    with open(os.path.join(args.qt_patches, "series"), encoding="utf-8") as stream:
-        series = stream.read().split()
-    for name in series:
+    applied = []
+    for name in patches:
         with open(os.path.join(args.qt_patches, name), "rb") as stream:
             diff = stream.read()
         patch = {"type": "backport", "diff": {"text": {
@@ -229,7 +229,7 @@ def qt_component(args, folder, features):
         issues = re.findall(r"CVE-\d{4}-\d+", name)
         if issues:
             patch["resolves"] = [{"type": "security", "id": issue} for issue in issues]
-        patches.append(patch)
+        applied.append(patch)
 
     qt = {
         "type": "framework", "bom-ref": "qt6-base", "supplier": {"name": "Debian"},
@@ -239,22 +239,20 @@ def qt_component(args, folder, features):
         "licenses": cyclonedx.licenses(QT_LICENSE),
         "purl": f"pkg:deb/debian/qt6-base@{urllib.parse.quote(version)}?arch=source",
         "externalReferences": source_references(args.qt_source_files, "qt6-base", version),
-        "evidence": {"occurrences": [{"location": name} for name in QT_DLLS + notices]},
+        "evidence": {"occurrences": [{"location": name} for name in dlls + notices]},
         "components": bundled,
     }
-    if patches:
-        qt["pedigree"] = {"patches": patches}
+    if applied:
+        qt["pedigree"] = {"patches": applied}
     return qt, version
 
 
-def mingw_components(args, folder):
-    """The MinGW-w64 runtime DLLs in the folder, by the Debian package each comes from."""
+def mingw_components(runtime, folder):
+    """The MinGW-w64 runtime DLLs, by the Debian package each comes from."""
     packages = {}
-    with open(args.mingw_runtime, encoding="utf-8") as stream:
-        for line in stream.read().splitlines():
-            dll, host = line.split("\t")
-            package = run("dpkg", "-S", os.path.realpath(host)).split(":")[0]
-            packages.setdefault(package, []).append(dll)
+    for dll, host in sorted(runtime.items()):
+        package = run("dpkg", "-S", os.path.realpath(host)).split(":")[0]
+        packages.setdefault(package, []).append(dll)
     components = []
     for package, dlls in sorted(packages.items()):
         if package not in MINGW_LICENSES:
@@ -283,23 +281,24 @@ def mingw_components(args, folder):
     return components
 
 
-def notice(version, qt_version, source, patches, homepage, mingw):
+def notice(version, qt_version, qt_dlls, source, patches, homepage, mingw):
     upstream = qt_version.split("+")[0]
+    libraries = [dll for dll in qt_dlls if "/" not in dll]
+    plugins = sorted({dll.split("/")[0] for dll in qt_dlls if "/" in dll})
     paragraphs = [
         f"Quorix {version} is free software under the MIT licence: licenses\\Quorix\\LICENSE.txt.",
-        f"Quorix uses Qt {upstream} (Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll, Qt6Network.dll and "
-        "the plugins in the platforms, styles and tls folders) under the GNU Lesser General "
-        "Public License version 3: licenses\\Qt\\LGPL-3.0-only.txt, with the GNU General Public "
-        "License version 3 it builds on, licenses\\Qt\\GPL-3.0-only.txt. You may replace these "
-        "DLLs with a Qt of your own build. Qt's copyright notices are in "
-        "licenses\\Qt\\copyright.txt.",
+        f"Quorix uses Qt {upstream} ({', '.join(libraries)}, and the plugins in the "
+        f"{and_list(plugins)} folders) under the GNU Lesser General Public License version 3: "
+        "licenses\\Qt\\LGPL-3.0-only.txt, with the GNU General Public License version 3 it "
+        "builds on, licenses\\Qt\\GPL-3.0-only.txt. You may replace these DLLs with a Qt of "
+        "your own build. Qt's copyright notices are in licenses\\Qt\\copyright.txt.",
         f"These DLLs are built from Debian's source package of Qt, qt6-base {qt_version}, with "
         f"{len(patches)} patches of the Quorix project. That source is published beside each "
-        f"release of Quorix ({homepage}): {', '.join(source)} and "
+        f"release of Quorix ({homepage}): {', '.join(source)}, and "
         f"quorix-{version}-qt-patches.tar.gz. Debian keeps the package at "
         f"https://snapshot.debian.org/package/qt6-base/{qt_version}/.",
         "The libraries built into Qt's DLLs have their licences in licenses\\Qt\\<library>. The "
-        f"MinGW-w64 runtime ({', '.join(mingw)}) has its licences in licenses\\MinGW-w64: GCC's "
+        f"MinGW-w64 runtime ({and_list(mingw)}) has its licences in licenses\\MinGW-w64: GCC's "
         "runtime libraries are under the GNU General Public License version 3 with the GCC "
         "Runtime Library Exception.",
         f"{SBOM} lists every file in this folder and every component, with its version, "
@@ -322,16 +321,18 @@ def main():
     subject = cyclonedx.quorix(args.version, args.commit, args.homepage)
     license = folder.copy(os.path.join(checkout, "LICENSE"), "licenses/Quorix/LICENSE.txt")
     subject["evidence"] = {"occurrences": [{"location": "quorix.exe"}, {"location": license}]}
-    qt, qt_version = qt_component(args, folder, qt_features(args.qt_prefix))
-    mingw = mingw_components(args, folder)
+    with open(args.mingw_runtime, encoding="utf-8") as stream:
+        runtime = dict(line.split("\t") for line in stream.read().splitlines())
+    # Every other DLL is Qt's.
+    qt_dlls = [name for name in cyclonedx.folder_names(args.program)
+               if name.endswith(".dll") and name not in runtime]
     with open(os.path.join(args.qt_patches, "series"), encoding="utf-8") as stream:
         patches = stream.read().split()
-    dlls = [location["location"] for component in mingw
-            for location in component["evidence"]["occurrences"]
-            if location["location"].endswith(".dll")]
+    qt, qt_version = qt_component(args, folder, qt_features(args.qt_prefix), qt_dlls, patches)
+    mingw = mingw_components(runtime, folder)
     source = sorted(os.listdir(args.qt_source_files), key=lambda name: not name.endswith(".dsc"))
-    folder.write("NOTICE.txt",
-                 notice(args.version, qt_version, source, patches, args.homepage, dlls))
+    folder.write("NOTICE.txt", notice(args.version, qt_version, qt_dlls, source, patches,
+                                      args.homepage, sorted(runtime)))
 
     components = [qt] + mingw + cyclonedx.folder_files(args.program, leave_out={SBOM})
     dependencies = [{"ref": "quorix", "dependsOn": ["qt6-base"] + [c["bom-ref"] for c in mingw]},
