@@ -59,7 +59,9 @@ no_timestamp=-Wl,--no-insert-timestamp
 
 # Off: what the program never uses. The XML stream reader, the Markdown reader, the ODF writer,
 # QDnsLookup, FreeType and the BMP, PPM, XBM and XPM readers have had holes of their own;
-# the MIME database is XML that nothing could read without the stream reader.
+# the MIME database is XML that nothing could read without the stream reader. The program
+# reads no GIF or JPEG (its icons are PNG and ICO) and keeps no network cache, so the GIF
+# reader, the bundled libjpeg-turbo and QNetworkDiskCache go too.
 # Another recipe configures afresh, so that no option it dropped lingers in the cache.
 [ "$(cat "$work/build/recipe" 2>/dev/null)" = "$recipe_hash" ] || rm -f "$work/build/CMakeCache.txt"
 cmake -S "$work/src" -B "$work/build" -G Ninja \
@@ -82,7 +84,8 @@ cmake -S "$work/src" -B "$work/build" -G Ninja \
   -DFEATURE_textodfwriter=OFF \
   -DFEATURE_imageformat_bmp=OFF -DFEATURE_imageformat_ppm=OFF -DFEATURE_imageformat_xbm=OFF \
   -DFEATURE_imageformat_xpm=OFF \
-  -DFEATURE_freetype=OFF -DFEATURE_dnslookup=OFF -DFEATURE_localserver=OFF >&2
+  -DFEATURE_freetype=OFF -DFEATURE_dnslookup=OFF -DFEATURE_localserver=OFF \
+  -DFEATURE_gif=OFF -DFEATURE_jpeg=OFF -DINPUT_libjpeg=no -DFEATURE_networkdiskcache=OFF >&2
 echo "$recipe_hash" >"$work/build/recipe"
 cmake --build "$work/build" -j"$(nproc)" >&2
 rm -rf "$prefix"
