@@ -17,14 +17,14 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SBOM = "quorix.cdx.json"
-# Libraries that leave their version in the DLL they are built into: the DLL, and the text it
-# holds, with {} for the version (PCRE2's is followed by its date).
+# Libraries that leave traces in the DLL they are built into: the DLL, the text with their version
+# ({}) that it holds when they are, and a text of theirs that it lacks when they are not.
 MARKERS = {
-    "zlib": ("Qt6Core.dll", b"deflate {} Copyright"),
-    "pcre2": ("Qt6Core.dll", b"{} 20"),
-    "libpng": ("Qt6Gui.dll", b"libpng version {}"),
-    "harfbuzz-ng": ("Qt6Gui.dll", b"{}"),
-    "freetype": ("Qt6Gui.dll", b"FreeType"),
+    "zlib": ("Qt6Core.dll", b"deflate {} Copyright", b"Jean-loup Gailly"),
+    "pcre2": ("Qt6Core.dll", b"\0{} 20", b"PCRE2"),
+    "libpng": ("Qt6Gui.dll", b"libpng version {}", b"libpng"),
+    "harfbuzz-ng": ("Qt6Gui.dll", b"\0{}\0", b"HB_OPTIONS"),
+    "freetype": ("Qt6Gui.dll", b"FreeType", b"FreeType"),
 }
 
 failures = []
@@ -84,14 +84,13 @@ def main():
 
     bundled = {c["name"]: c for c in components(bom)
                if c.get("bom-ref", "").startswith("qt6-base/")}
-    for library, (dll, marker) in sorted(MARKERS.items()):
+    for library, (dll, version_text, library_text) in sorted(MARKERS.items()):
         if library in bundled:
             version = bundled[library].get("version", "")
-            text = marker.replace(b"{}", version.encode())
+            text = version_text.replace(b"{}", version.encode())
             check(f"{dll} holds {library} {version}", text in members[dll])
         else:
-            check(f"{dll} holds no {library}, as the bill says",
-                  marker.replace(b"{}", b"") not in members[dll])
+            check(f"{dll} holds no {library}, as the bill says", library_text not in members[dll])
 
     print(f"{len(failures)} failed" if failures
           else "The zip's bill of materials names what it holds")
