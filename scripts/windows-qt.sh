@@ -17,7 +17,11 @@ source_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
 cache=${QUORIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorix}
 patch_hash=$(cd "$patches" && cat series $(cat series) | sha256sum | cut -c1-8)
 recipe_hash=$(cat "$0" cmake/mingw-w64-x86_64.cmake | sha256sum | cut -c1-8)
-prefix=$cache/qt-$source_version-patches-$patch_hash-recipe-$recipe_hash-mingw64
+# The cross compiler, its linker and the MinGW-w64 headers and libraries end up in the DLLs
+# too, so a security update of any of them is a new folder as well.
+toolchain=$(dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix \
+  binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev | sha256sum | cut -c1-8)
+prefix=$cache/qt-$source_version-patches-$patch_hash-recipe-$recipe_hash-mingw64-$toolchain
 if [ -x "$prefix/bin/qt-cmake" ]; then
   echo "$prefix"
   exit 0
@@ -64,6 +68,11 @@ no_timestamp=-Wl,--no-insert-timestamp
 # reader, the bundled libjpeg-turbo and QNetworkDiskCache go too.
 # Another recipe configures afresh, so that no option it dropped lingers in the cache.
 [ "$(cat "$work/build/recipe" 2>/dev/null)" = "$recipe_hash" ] || rm -f "$work/build/CMakeCache.txt"
+# Ninja sees no change in a command line when the compiler behind it changed: another
+# toolchain builds everything again.
+if [ -e "$work/build/toolchain" ] && [ "$(cat "$work/build/toolchain")" != "$toolchain" ]; then
+  rm -rf "$work/build"
+fi
 cmake -S "$work/src" -B "$work/build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$checkout/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
@@ -87,6 +96,7 @@ cmake -S "$work/src" -B "$work/build" -G Ninja \
   -DFEATURE_freetype=OFF -DFEATURE_dnslookup=OFF -DFEATURE_localserver=OFF \
   -DFEATURE_gif=OFF -DFEATURE_jpeg=OFF -DINPUT_libjpeg=no -DFEATURE_networkdiskcache=OFF >&2
 echo "$recipe_hash" >"$work/build/recipe"
+echo "$toolchain" >"$work/build/toolchain"
 cmake --build "$work/build" -j"$(nproc)" >&2
 rm -rf "$prefix"
 cmake --install "$work/build" >&2
