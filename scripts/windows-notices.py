@@ -191,6 +191,8 @@ def qt_component(args, folder, features, dlls, patches):
     notices.append(folder.copy(os.path.join(args.qt_source, "debian", "copyright"),
                                "licenses/Qt/copyright"))
 
+    applied = [read_patch(os.path.join(args.qt_patches, name)) for name in patches]
+
     bundled = []
     for entry, source_folder, dll in shipped_attributions(args.qt_source, features):
         name = entry["Id"]
@@ -211,6 +213,14 @@ def qt_component(args, folder, features, dlls, patches):
             library["externalReferences"] = [{"type": "website", "url": entry["Homepage"]}]
         library["evidence"] = {"occurrences": [{"location": dll}] +
                                [{"location": text} for text in texts]}
+        # A patch to a library of Qt's 3rdparty folder alone is that library's too.
+        within = os.path.relpath(source_folder, args.qt_source) + "/"
+        own = [{key: patch[key] for key in ("type", "resolves") if key in patch}
+               for patch, paths in applied
+               if within.startswith("src/3rdparty/") and paths
+               and all(path.startswith(within) for path in paths)]
+        if own:
+            library["pedigree"] = {"patches": own}
         bundled.append(library)
     # WinMain, which Qt links into the program itself.
     bundled.append({
@@ -218,18 +228,6 @@ def qt_component(args, folder, features, dlls, patches):
         "version": upstream, "licenses": cyclonedx.licenses("BSD-3-Clause"),
         "evidence": {"occurrences": [{"location": "quorix.exe"},
                                      {"location": "licenses/Qt/BSD-3-Clause.txt"}]}})
-
-    applied = []
-    for name in patches:
-        with open(os.path.join(args.qt_patches, name), "rb") as stream:
-            diff = stream.read()
-        patch = {"type": "backport", "diff": {"text": {
-            "contentType": "text/x-diff", "encoding": "base64",
-            "content": base64.b64encode(diff).decode()}}}
-        issues = re.findall(r"CVE-\d{4}-\d+", name)
-        if issues:
-            patch["resolves"] = [{"type": "security", "id": issue} for issue in issues]
-        applied.append(patch)
 
     qt = {
         "type": "framework", "bom-ref": "qt6-base", "supplier": {"name": "Debian"},
@@ -243,8 +241,23 @@ def qt_component(args, folder, features, dlls, patches):
         "components": bundled,
     }
     if applied:
-        qt["pedigree"] = {"patches": applied}
+        qt["pedigree"] = {"patches": [patch for patch, paths in applied]}
     return qt, version
+
+
+def read_patch(path):
+    """A patch of the series, and the files it changes. One that fixes a known hole is a fix
+    taken from upstream; the others are the project's own."""
+    with open(path, "rb") as stream:
+        diff = stream.read()
+    issues = re.findall(r"CVE-\d{4}-\d+", os.path.basename(path))
+    patch = {"type": "backport" if issues else "unofficial", "diff": {"text": {
+        "contentType": "text/x-diff", "encoding": "base64",
+        "content": base64.b64encode(diff).decode()}}}
+    if issues:
+        patch["resolves"] = [{"type": "security", "id": issue} for issue in issues]
+    paths = re.findall(rb"^\+\+\+ b/(\S+)", diff, re.M)
+    return patch, [path.decode() for path in paths]
 
 
 def mingw_components(runtime, folder):

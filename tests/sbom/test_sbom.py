@@ -17,6 +17,7 @@ SCRIPTS = os.path.join(HERE, "..", "..", "scripts")
 COMMIT = "0123456789abcdef0123456789abcdef01234567"
 EPOCH = "1765584000"
 PATCH = "--- a/src/corelib/io/qfile.cpp\n+++ b/src/corelib/io/qfile.cpp\n@@ -1 +1 @@\n-a\n+b\n"
+ZLIB_PATCH = "--- a/src/3rdparty/zlib/src/inflate.c\n+++ b/src/3rdparty/zlib/src/inflate.c\n"
 
 
 def sha256(path):
@@ -157,8 +158,10 @@ class WindowsTest(unittest.TestCase):
         self.source_files = os.path.join(self.work.name, "source-files")
         write(os.path.join(self.source_files, "qt6-base_6.4.2+dfsg-10.dsc"), "dsc\n")
         self.patches = os.path.join(self.work.name, "patches")
-        write(os.path.join(self.patches, "series"), "CVE-2025-5455-qdataurl.patch\n")
+        write(os.path.join(self.patches, "series"),
+              "CVE-2025-5455-qdataurl.patch\nzlib-inflate.patch\n")
         write(os.path.join(self.patches, "CVE-2025-5455-qdataurl.patch"), PATCH)
+        write(os.path.join(self.patches, "zlib-inflate.patch"), ZLIB_PATCH)
         self.program = self.program_folder("quorix-1.0.0-win64")
         self.runtime = os.path.join(self.work.name, "mingw-runtime.tsv")
         write(self.runtime, "")
@@ -248,9 +251,15 @@ class WindowsTest(unittest.TestCase):
         self.notices({"system_zlib": False})
         qt = self.bom()["components"][0]
         self.assertEqual((qt["name"], qt["version"]), ("qt6-base", "6.4.2+dfsg-10"))
-        patch, = qt["pedigree"]["patches"]
-        self.assertEqual(base64.b64decode(patch["diff"]["text"]["content"]).decode(), PATCH)
-        self.assertEqual(patch["resolves"], [{"type": "security", "id": "CVE-2025-5455"}])
+        qdataurl, zlib = qt["pedigree"]["patches"]
+        self.assertEqual(base64.b64decode(qdataurl["diff"]["text"]["content"]).decode(), PATCH)
+        self.assertEqual((qdataurl["type"], qdataurl["resolves"]),
+                         ("backport", [{"type": "security", "id": "CVE-2025-5455"}]))
+        self.assertEqual((zlib["type"], "resolves" in zlib), ("unofficial", False))
+        # The patch to the bundled zlib alone is zlib's too.
+        patched = {c["name"]: c.get("pedigree") for c in qt["components"]}
+        self.assertEqual(patched["zlib"], {"patches": [{"type": "unofficial"}]})
+        self.assertIsNone(patched["md5"])
         dsc = "qt6-base_6.4.2+dfsg-10.dsc"
         hashes = {r["url"]: r.get("hashes") for r in qt["externalReferences"]}[dsc]
         self.assertEqual(hashes[0]["content"], sha256(os.path.join(self.source_files, dsc)))
