@@ -1,9 +1,10 @@
 #include "pagefetcher.h"
 
 #include "hugepages.h"
+#include "loadfailure.h"
 #include "pacer.h"
 #include "pagedecoder.h"
-#include "proxyfailure.h"
+#include "proxies.h"
 
 #include <QAuthenticator>
 #include <QDeadlineTimer>
@@ -11,6 +12,7 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QUrl>
 #include <algorithm>
 #include <utility>
@@ -27,36 +29,6 @@ const QString AboutBlank = u"about:blank"_s;
 const QByteArray UserAgent =
     "Mozilla/5.0 (X11; Linux x86_64; rv:115.0) Gecko/20100101 Firefox/115.0"_ba;
 const QByteArray Accept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"_ba;
-
-// Why a server's certificate was refused, in plain words.
-QString certificateProblem(const QList<QSslError> &errors) {
-    for (const QSslError &error : errors) {
-        switch (error.error()) {
-        case QSslError::HostNameMismatch:
-            return u"its certificate is for another host"_s;
-        case QSslError::CertificateExpired:
-            return u"its certificate has expired"_s;
-        case QSslError::CertificateNotYetValid:
-            return u"its certificate is not valid yet"_s;
-        case QSslError::SelfSignedCertificate:
-        case QSslError::SelfSignedCertificateInChain:
-        case QSslError::UnableToGetLocalIssuerCertificate:
-        case QSslError::UnableToGetIssuerCertificate:
-        case QSslError::UnableToVerifyFirstCertificate:
-        case QSslError::CertificateUntrusted:
-            return u"its certificate comes from an authority this system does not trust"_s;
-        default:
-            break;
-        }
-    }
-    return errors.isEmpty() ? QString() : u"its certificate was refused: "_s +
-                                              errors.first().errorString();
-}
-
-QString secondsText(std::chrono::milliseconds duration) {
-    const double seconds = duration.count() / 1000.0;
-    return seconds == 1.0 ? u"1 second"_s : u"%1 seconds"_s.arg(seconds);
-}
 
 } // namespace
 
@@ -96,8 +68,7 @@ void PageFetcher::Navigate(const QString &address) {
     const QUrl url(address, QUrl::TolerantMode);
     if (!url.isValid() || url.host().isEmpty() ||
         (url.scheme() != "http"_L1 && url.scheme() != "https"_L1)) {
-        m_failure = Failure{QNetworkReply::ProtocolUnknownError,
-                            u"\"%1\" is not a web address."_s.arg(address)};
+        m_failure = loadfailure::notAWebAddress(address);
         completeLater();
         return;
     }
@@ -108,6 +79,13 @@ void PageFetcher::Navigate(const QString &address) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(MaxRedirects);
+    // HTTP/1.1 only, even where a server offers h2: Qt's HTTP/2 takes a page in as fast as the
+    // server sends it, whatever the read buffer's size (send), so the page limit would come too
+    // late. Offering nothing but http/1.1 through ALPN keeps a server from choosing h2 anyway.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    QSslConfiguration tls = request.sslConfiguration();
+    tls.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
+    request.setSslConfiguration(tls);
     m_signIn.startNavigation();
     send(request);
     // Qt's transfer timeout restarts with every byte, so a server dripping its page slowly
@@ -201,44 +179,20 @@ void PageFetcher::loadFinished() {
     }
     m_deadlineTimer.stop();
 
-    if (reply->error() != QNetworkReply::NoError) {
-        if (const std::optional<QNetworkProxy> proxy = proxyFor(reply->url())) {
-            if (std::optional<Failure> failure =
-                    proxyFailure(*reply, *proxy, m_signIn.lastAnswer())) {
-                fail(std::move(*failure));
-                return;
-            }
-        }
-    }
-    const QString host = reply->url().host();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status >= 400) {
-        const QString reason = QString::fromLatin1(
-            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
-        fail({status, u"The server %1 answered %2 %3"_s.arg(host).arg(status).arg(reason)});
-        return;
-    }
-    // Qt reports a packed page it cannot unpack, a compression bomb among them, this way.
-    if (reply->error() == QNetworkReply::UnknownContentError &&
-        !reply->rawHeader("Content-Encoding"_ba).isEmpty()) {
-        fail({reply->error(), u"The page from %1 could not be unpacked."_s.arg(host)});
-        return;
-    }
-    if (reply->error() == QNetworkReply::SslHandshakeFailedError &&
-        !m_certificateErrors.isEmpty()) {
-        fail({reply->error(), u"The page from %1 was not loaded: %2."_s.arg(
-                                  host, certificateProblem(m_certificateErrors))});
-        return;
-    }
-    if (reply->error() == QNetworkReply::InsecureRedirectError) {
-        fail({reply->error(),
-              u"The page from %1 was not loaded: it redirects from https to plain http."_s.arg(
-                  host)});
-        return;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        fail({reply->error(),
-              u"Loading the page from %1 failed: %2"_s.arg(host, reply->errorString())});
+    // The proxy is looked up for a failure only: the system's settings are read afresh each time.
+    const loadfailure::Outcome outcome{
+        .address = reply->url(),
+        .error = reply->error(),
+        .errorText = reply->errorString(),
+        .status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+        .reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray(),
+        .packed = !reply->rawHeader("Content-Encoding"_ba).isEmpty(),
+        .certificateErrors = m_certificateErrors,
+        .proxy = reply->error() != QNetworkReply::NoError ? proxyFor(reply->url()) : std::nullopt,
+        .signIn = m_signIn.lastAnswer(),
+    };
+    if (std::optional<Failure> failure = loadfailure::of(outcome)) {
+        fail(std::move(*failure));
         return;
     }
     m_location = reply->url().toString();
@@ -264,24 +218,14 @@ void PageFetcher::decodeSlices() {
 void PageFetcher::deadlinePassed() {
     const QUrl address = m_reply->url();
     stopLoad();
-    const QString deadline = secondsText(m_deadlineTimer.intervalAsDuration());
-    const QString host = address.host();
-    if (m_answered)
-        fail({QNetworkReply::TimeoutError,
-              u"The page from %1 did not arrive in full within %2."_s.arg(host, deadline)});
-    else if (const std::optional<QNetworkProxy> proxy = proxyFor(address))
-        fail({QNetworkReply::TimeoutError,
-              u"The proxy %1 did not answer within %2."_s.arg(proxyName(*proxy), deadline)});
-    else
-        fail({QNetworkReply::TimeoutError,
-              u"The server %1 did not answer within %2."_s.arg(host, deadline)});
+    fail(loadfailure::deadlinePassed(address, m_answered ? std::nullopt : proxyFor(address),
+                                     m_answered, m_deadlineTimer.intervalAsDuration()));
 }
 
 void PageFetcher::pageTooLarge() {
-    const QString host = m_reply->url().host();
+    const QUrl address = m_reply->url();
     stopLoad();
-    fail({FailureNumber::PageTooLarge, u"The page from %1 is larger than %2 MiB."_s.arg(host).arg(
-                                           MaxPageBytes / (1024 * 1024))});
+    fail(loadfailure::pageTooLarge(address, MaxPageBytes));
 }
 
 void PageFetcher::stopLoad() {

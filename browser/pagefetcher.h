@@ -1,5 +1,6 @@
 #pragma once
 
+#include "allocator.h"
 #include "browsercontrol.h"
 #include "failure.h"
 #include "proxysignin.h"
@@ -32,6 +33,8 @@ public:
     static constexpr qint64 MaxPageBytes = 32 * 1024 * 1024; // after content decoding
     static constexpr int MaxRedirects = 20;
     static constexpr qint64 ReadBufferBytes = 256 * 1024; // Qt's, ahead of the page's own
+    // The pieces a download comes in are reused from the heap (tuneAllocator).
+    static_assert(ReadBufferBytes < MappedBlockBytes);
 
     explicit PageFetcher(QObject *parent = nullptr);
     ~PageFetcher() override;

@@ -1,15 +1,11 @@
 #include "proxysignin.h"
 
+#include "proxies.h"
+
 #include <QAuthenticator>
 #include <QNetworkProxy>
 
-using namespace Qt::StringLiterals;
-
 namespace quorix {
-
-QString proxyName(const QNetworkProxy &proxy) {
-    return u"%1:%2"_s.arg(proxy.hostName()).arg(proxy.port());
-}
 
 void ProxySignIn::startNavigation() {
     m_answer = Answer::None;

@@ -41,7 +41,4 @@ private:
     int m_refusals = 0;
 };
 
-// "host:port"
-QString proxyName(const QNetworkProxy &proxy);
-
 } // namespace quorix

@@ -14,11 +14,11 @@ void tuneAllocator() {
     // such blocks on each free and keep the next ones in the heap; a fixed threshold returns
     // them to the system at once, so a lookup's peak stays near what it holds.
     //
-    // Smaller blocks, such as the pieces a download comes in (PageFetcher::ReadBufferBytes),
-    // come from the heap, which keeps a few megabytes free instead of handing them back after
-    // each piece: memory fetched afresh from the system is faulted in again page by page.
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
+    // Smaller blocks, such as the pieces a download comes in, come from the heap, which keeps a
+    // few megabytes free instead of handing them back after each piece: memory fetched afresh
+    // from the system is faulted in again page by page.
+    mallopt(M_MMAP_THRESHOLD, MappedBlockBytes);
+    mallopt(M_TRIM_THRESHOLD, 4 * MappedBlockBytes);
 #endif
 }
 

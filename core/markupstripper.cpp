@@ -23,21 +23,16 @@ void appendWithoutTags(QStringView line, QString &out, Pacer &pacer) {
     pacer.tick(line.size() - pos);
 }
 
-enum class LineEnd {
-    CrLf,     // only CR LF ends a line
-    LfOrCrLf, // a lone LF ends one too, and becomes CR LF
-};
-
-QString stripLines(QStringView text, LineEnd lineEnd, Pacer &pacer) {
+// Evens the line breaks out as it goes, without an evened copy of the text.
+QString stripLines(QStringView text, Pacer &pacer) {
     QString out;
     // At most the last huge page is partly used: the strip decides how much is written.
     reserveInHugePages(out, text.size());
     qsizetype start = 0;
     for (;;) {
-        const qsizetype end =
-            lineEnd == LineEnd::CrLf ? text.indexOf(u"\r\n", start) : text.indexOf(u'\n', start);
+        const qsizetype end = text.indexOf(u'\n', start);
         QStringView line = text.sliced(start, (end < 0 ? text.size() : end) - start);
-        if (lineEnd == LineEnd::LfOrCrLf && end >= 0 && line.endsWith(u'\r'))
+        if (end >= 0 && line.endsWith(u'\r'))
             line.chop(1);
         if (line.contains(u'<')) {
             appendWithoutTags(line, out, pacer);
@@ -49,7 +44,7 @@ QString stripLines(QStringView text, LineEnd lineEnd, Pacer &pacer) {
             return out;
         out.append(u"\r\n");
         pacer.tick(1); // a page of empty lines is work too
-        start = end + (lineEnd == LineEnd::CrLf ? 2 : 1);
+        start = end + 1;
     }
 }
 
@@ -57,12 +52,7 @@ QString stripLines(QStringView text, LineEnd lineEnd, Pacer &pacer) {
 
 QString stripHTML(QStringView text, const Yield &yield, std::chrono::milliseconds yieldInterval) {
     Pacer pacer(yield, yieldInterval);
-    return stripLines(text, LineEnd::CrLf, pacer);
-}
-
-QString stripHTMLWithEvenLineBreaks(QStringView text, const Yield &yield) {
-    Pacer pacer(yield);
-    return stripLines(text, LineEnd::LfOrCrLf, pacer);
+    return stripLines(text, pacer);
 }
 
 QString stripHTMLFromThisLine(QStringView line, const Yield &yield,

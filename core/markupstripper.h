@@ -7,7 +7,8 @@
 
 namespace quorix {
 
-// Removes the tags from every line (lines end in CR LF) that contains a "<".
+// Removes the tags from every line that contains a "<". A line ends in CR LF or in a lone LF,
+// which becomes CR LF; a lone CR stays inside its line.
 QString stripHTML(QStringView text, const Yield &yield = {},
                   std::chrono::milliseconds yieldInterval = DefaultYieldInterval);
 
@@ -15,10 +16,6 @@ QString stripHTML(QStringView text, const Yield &yield = {},
 // no "<", and a "<" that no ">" closes, stay as text.
 QString stripHTMLFromThisLine(QStringView line, const Yield &yield = {},
                               std::chrono::milliseconds yieldInterval = DefaultYieldInterval);
-
-// stripHTML of the text with its line breaks evened out first (a lone LF becomes CR LF, a lone
-// CR stays), without an evened copy of the text.
-QString stripHTMLWithEvenLineBreaks(QStringView text, const Yield &yield = {});
 
 // Whether text begins with prefix, ignoring letter case.
 bool startsWith(QStringView text, QStringView prefix);

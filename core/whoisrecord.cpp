@@ -105,9 +105,9 @@ QString cutRecord(const QString &page, Registry registry, const Yield &yield) {
     switch (registry) {
     case RIPE:
     case APNIC:
-        return stripHTMLWithEvenLineBreaks(cutPreformattedRecord(page), yield);
+        return stripHTML(cutPreformattedRecord(page), yield);
     case ARIN:
-        return stripHTMLWithEvenLineBreaks(cutArinRecord(page), yield);
+        return stripHTML(cutArinRecord(page), yield);
     case NoRegistry:
         break;
     }

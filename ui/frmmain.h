@@ -38,17 +38,18 @@ private:
     QRect fromTwips(int left, int top, int width, int height) const;
     QFrame *separator(const char *name, int left, int top, int right);
 
-    QLabel *Label3;
+    // The controls keep the names failure reports give them; top to bottom:
+    QLabel *Label3; // the credit line, the maker's name
     QFrame *Line3;
-    QLabel *Label1;
+    QLabel *Label1; // "IP :", the address box's caption
     QLineEdit *txtIP;
     QPushButton *cmdGo;
     QFrame *Line1;
-    QLabel *Label2;
+    QLabel *Label2; // the status line
     QFrame *Line2;
-    LinkLabel *Label4;
-    LinkLabel *Label5;
-    PageFetcher WebBrowser1;
+    LinkLabel *Label4;       // link to the maker's page
+    LinkLabel *Label5;       // link to the page of the maker's other program
+    PageFetcher WebBrowser1; // stands in for the embedded browser control
     MessageBoxReporter m_reporter{this};
     DialogCredentialsAsker m_proxyCredentials{this};
     LookupFlow m_flow;

@@ -22,7 +22,7 @@ struct LookupControls {
     QWidget &window;
     QLineEdit &txtIP;
     QPushButton &cmdGo;
-    QLabel &Label2;
+    QLabel &Label2; // the status line
 };
 
 // One lookup at a time, from the Go button to the report opened in the text editor.

@@ -1,6 +1,8 @@
+#include "failurecheck.h"
 #include "localhttpserver.h"
 #include "pagefetcher.h"
 #include "proxycredentials.h"
+#include "tlsservers.h"
 
 #include <QDir>
 #include <QNetworkProxy>
@@ -8,17 +10,12 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslSocket>
 #include <QTemporaryFile>
 #include <QTest>
 #include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-using quorix::Failure;
 using quorix::PageFetcher;
 using quorix::ProxyChallenge;
 using quorix::ProxyCredentials;
@@ -30,27 +27,6 @@ namespace {
 constexpr int LoadWait = 10000; // ms; far above any load here, only bounds a hang
 // 32 MiB pass through a sanitized server and client in this process, on a busy machine too.
 constexpr int LargePageWait = 120000;
-
-// A self-signed certificate for 127.0.0.1 and whois.test, valid 2000-2999, made for these tests
-// only. The system's proxy settings leave out 127.0.0.1, so a page behind the proxy is asked for
-// by the name, which only the proxy's tunnel to 127.0.0.1 leads to.
-const QByteArray TestCertificate = R"(-----BEGIN CERTIFICATE-----
-MIIBbzCCARSgAwIBAgIHS0mktrk8lzAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkx
-MjcuMC4wLjEwIBcNMDAwMTAxMDAwMDAwWhgPMjk5OTEyMzEwMDAwMDBaMBQxEjAQ
-BgNVBAMMCTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABNEM/CIs
-km0yOOLQ0az1e0QyEBYoKRAgf0BXouWHAi3HYM+A+K9dcKzbK19x+XPviazYCu6g
-Ea+UTRYHZI18/y+jTzBNMBsGA1UdEQQUMBKHBH8AAAGCCndob2lzLnRlc3QwDwYD
-VR0TAQH/BAUwAwEB/zAdBgNVHQ4EFgQUkTeDMK7FTm9N6aBLnnoF8+IfxU8wCgYI
-KoZIzj0EAwIDSQAwRgIhAOFvQ10G323Epfx2mgp6H9mNdSvx/NNo0UwYj0Gv+gI0
-AiEA1vIel94/2JmrUJilPFunFHOl4wpLPvRhVR716wzNF1M=
------END CERTIFICATE-----
-)"_ba;
-const QByteArray TestKey = R"(-----BEGIN PRIVATE KEY-----
-MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgjyJImgM3sfasbzdW
-gcBraPp+7Kl0XkiD/hmj8xpY+O+hRANCAATRDPwiLJJtMjji0NGs9XtEMhAWKCkQ
-IH9AV6LlhwItx2DPgPivXXCs2ytfcflz74ms2AruoBGvlE0WB2SNfP8v
------END PRIVATE KEY-----
-)"_ba;
 
 // Answers requests for proxy credentials with the passwords given, in turn, for the user "ann";
 // Cancel, or running out of passwords, declines. Keeps what it was asked.
@@ -74,16 +50,20 @@ private:
     QStringList m_passwords;
 };
 
-std::optional<Failure> failureOf(const PageFetcher &fetcher) {
-    try {
-        fetcher.innerhtml();
-    } catch (const Failure &failure) {
-        return failure;
-    }
-    return std::nullopt;
+// What goes wrong on the way through a proxy.
+enum class Trouble { ProxyRefuses, ProxyCloses, ProxySilent, ServerCloses };
+
+// The query the https stand-ins answer with tests/pages/ripe.html, and that page.
+const QString RipeQuery = u"/perl/whois?form_type=simple&full_query_string=&searchtext=193.0.0.1"_s;
+
+QString ripePage() {
+    QFile page(QFINDTESTDATA("../pages/ripe.html"));
+    return page.open(QIODevice::ReadOnly) ? QString::fromUtf8(page.readAll()) : QString();
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Trouble)
 
 class TestPageFetcher : public QObject {
     Q_OBJECT
@@ -123,10 +103,10 @@ private slots:
     void signsInToProxy();
     void failureAtTheProxyNamesIt_data();
     void failureAtTheProxyNamesIt();
+    void readsOverHttp11Only_data();
+    void readsOverHttp11Only();
 
 private:
-    // An https server for 127.0.0.1 whose certificate the fetcher trusts.
-    std::unique_ptr<LocalHttpServer> secureServer();
     // Navigates and waits for its completion.
     bool load(PageFetcher &fetcher, const QString &address, int wait = LoadWait);
 
@@ -165,20 +145,10 @@ void TestPageFetcher::cleanup() {
     qunsetenv("http_proxy");
     qunsetenv("https_proxy");
     qunsetenv("no_proxy");
+    qunsetenv("QT_NETWORK_H2C_ALLOWED");
 #ifdef Q_OS_WIN
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
 #endif
-}
-
-std::unique_ptr<LocalHttpServer> TestPageFetcher::secureServer() {
-    const QSslCertificate certificate(TestCertificate);
-    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
-    trusting.addCaCertificate(certificate);
-    QSslConfiguration::setDefaultConfiguration(trusting);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(certificate);
-    tls.setPrivateKey(QSslKey(TestKey, QSsl::Ec));
-    return std::make_unique<LocalHttpServer>(tls);
 }
 
 bool TestPageFetcher::load(PageFetcher &fetcher, const QString &address, int wait) {
@@ -252,31 +222,32 @@ void TestPageFetcher::httpErrorIsFailure() {
     QVERIFY(load(fetcher, m_server->url(path)));
 
     QCOMPARE(fetcher.LocationURL(), m_server->url(path));
-    const std::optional<Failure> failure = failureOf(fetcher);
-    QVERIFY(failure);
-    QCOMPARE(failure->number, status);
-    QCOMPARE(failure->description, u"The server 127.0.0.1 answered %1"_s.arg(answer));
+    QCOMPARE_FAILURE(fetcher, status, u"The server 127.0.0.1 answered %1"_s.arg(answer));
 }
 
 void TestPageFetcher::transportErrorIsFailure_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("description");
 
     QTest::newRow("connection closed unanswered")
-        << m_server->url(u"/close"_s) << int(QNetworkReply::RemoteHostClosedError);
-    QTest::newRow("empty address") << QString() << int(QNetworkReply::ProtocolUnknownError);
-    QTest::newRow("no scheme") << u"www.ripe.net/perl/whois"_s
-                               << int(QNetworkReply::ProtocolUnknownError);
-    QTest::newRow("not a web scheme")
-        << u"ftp://127.0.0.1/whois"_s << int(QNetworkReply::ProtocolUnknownError);
-    QTest::newRow("malformed") << u"http://[::1/"_s << int(QNetworkReply::ProtocolUnknownError);
-    QTest::newRow("no host") << u"http:///whois?searchtext=1.2.3.4"_s
-                             << int(QNetworkReply::ProtocolUnknownError);
+        << m_server->url(u"/close"_s) << int(QNetworkReply::RemoteHostClosedError)
+        << u"Loading the page from 127.0.0.1 failed: Connection closed"_s;
+    const auto notWeb = [](const char *name, const QString &address) {
+        QTest::newRow(name) << address << int(QNetworkReply::ProtocolUnknownError)
+                            << u"\"%1\" is not a web address."_s.arg(address);
+    };
+    notWeb("empty address", QString());
+    notWeb("no scheme", u"www.ripe.net/perl/whois"_s);
+    notWeb("not a web scheme", u"ftp://127.0.0.1/whois"_s);
+    notWeb("malformed", u"http://[::1/"_s);
+    notWeb("no host", u"http:///whois?searchtext=1.2.3.4"_s);
 }
 
 void TestPageFetcher::transportErrorIsFailure() {
     QFETCH(QString, address);
     QFETCH(int, error);
+    QFETCH(QString, description);
     PageFetcher fetcher;
     QSignalSpy completed(&fetcher, &PageFetcher::DownloadComplete);
 
@@ -285,10 +256,7 @@ void TestPageFetcher::transportErrorIsFailure() {
     QVERIFY(completed.wait(LoadWait));
 
     QCOMPARE(fetcher.LocationURL(), address);
-    const std::optional<Failure> failure = failureOf(fetcher);
-    QVERIFY(failure);
-    QCOMPARE(failure->number, error);
-    QVERIFY2(!failure->description.isEmpty(), "no description");
+    QCOMPARE_FAILURE(fetcher, error, description);
 }
 
 void TestPageFetcher::refusedConnectionIsFailure() {
@@ -298,10 +266,8 @@ void TestPageFetcher::refusedConnectionIsFailure() {
     QVERIFY(load(fetcher, address));
 
     QCOMPARE(fetcher.LocationURL(), address);
-    const std::optional<Failure> failure = failureOf(fetcher);
-    QVERIFY(failure);
-    QCOMPARE(failure->number, int(QNetworkReply::ConnectionRefusedError));
-    QCOMPARE(failure->description, u"Loading the page from 127.0.0.1 failed: Connection refused"_s);
+    QCOMPARE_FAILURE(fetcher, QNetworkReply::ConnectionRefusedError,
+                     u"Loading the page from 127.0.0.1 failed: Connection refused"_s);
 }
 
 void TestPageFetcher::deadlineCutsOffFetch_data() {
@@ -322,10 +288,7 @@ void TestPageFetcher::deadlineCutsOffFetch() {
     QVERIFY(load(fetcher, m_server->url(path)));
 
     QCOMPARE(fetcher.LocationURL(), m_server->url(path));
-    const std::optional<Failure> failure = failureOf(fetcher);
-    QVERIFY(failure);
-    QCOMPARE(failure->number, int(QNetworkReply::TimeoutError));
-    QCOMPARE(failure->description, described);
+    QCOMPARE_FAILURE(fetcher, QNetworkReply::TimeoutError, described);
 }
 
 void TestPageFetcher::newNavigationAbandonsRunningOne_data() {
@@ -374,29 +337,24 @@ void TestPageFetcher::usesProxyFromEnvironment() {
 }
 
 void TestPageFetcher::httpsNeverRedirectsToHttp() {
-#ifdef Q_OS_WIN
-    QSKIP("Wine's Schannel cannot load the test server's certificate chain.");
-#endif
-    if (!QSslSocket::supportsSsl())
-        QSKIP("No TLS backend");
-    const std::unique_ptr<LocalHttpServer> server = secureServer();
-    LocalHttpServer &secure = *server;
-    QVERIFY(secure.isListening());
-    secure.respond("/to-https"_ba, LocalHttpServer::redirect(secure.url(u"/page"_s).toLatin1()));
-    secure.respond("/to-http"_ba,
-                   LocalHttpServer::redirect(m_server->url(u"/latin1"_s).toLatin1()));
-    secure.respond("/page"_ba, LocalHttpServer::page("<p>secure</p>"_ba));
+    const TlsServers servers;
+    if (!servers.areThere())
+        QSKIP("no https stand-ins: the test's fixture starts them");
+    QVERIFY(TlsServers::trustTestAuthority());
+    LocalHttpServer proxy;
+    QVERIFY(proxy.isListening());
     PageFetcher fetcher;
+    useHttpProxy(proxy.port());
 
-    QVERIFY(load(fetcher, secure.url(u"/to-https"_s)));
-    QCOMPARE(fetcher.LocationURL(), secure.url(u"/page"_s));
-    QCOMPARE(fetcher.innerhtml(), u"<p>secure</p>"_s);
+    QVERIFY(load(fetcher, servers.url(u"registries"_s, u"/to-https"_s)));
+    QCOMPARE(fetcher.LocationURL(), servers.url(u"registries"_s, RipeQuery));
+    QCOMPARE(fetcher.innerhtml(), ripePage());
 
-    QVERIFY(load(fetcher, secure.url(u"/to-http"_s)));
-    QCOMPARE(fetcher.LocationURL(), secure.url(u"/to-http"_s));
-    const std::optional<Failure> failure = failureOf(fetcher);
-    QVERIFY(failure);
-    QCOMPARE(failure->number, int(QNetworkReply::InsecureRedirectError));
+    QVERIFY(load(fetcher, servers.url(u"registries"_s, u"/to-http"_s)));
+    QCOMPARE(fetcher.LocationURL(), servers.url(u"registries"_s, u"/to-http"_s));
+    QCOMPARE_FAILURE(
+        fetcher, QNetworkReply::InsecureRedirectError,
+        u"The page from www.ripe.net was not loaded: it redirects from https to plain http."_s);
 }
 
 // What a browser's address bar sends for the address typed.
@@ -459,10 +417,8 @@ void TestPageFetcher::pageOverTheLimitIsFailure() {
 
     QVERIFY(load(fetcher, m_server->url(u"/too-large"_s), LargePageWait));
 
-    const std::optional<Failure> failure = failureOf(fetcher);
-    QVERIFY(failure);
-    QCOMPARE(failure->number, quorix::FailureNumber::PageTooLarge);
-    QCOMPARE(failure->description, u"The page from 127.0.0.1 is larger than 32 MiB."_s);
+    QCOMPARE_FAILURE(fetcher, quorix::FailureNumber::PageTooLarge,
+                     u"The page from 127.0.0.1 is larger than 32 MiB."_s);
 }
 
 // A server in a process of its own sends an endless page as fast as the connection takes it, not
@@ -482,7 +438,8 @@ void TestPageFetcher::nextLoadAfterAnEndlessPageGoesOutAtOnce() {
     fetcher.setDeadline(std::chrono::milliseconds(LargePageWait));
 
     QVERIFY(load(fetcher, base + u"/endless"_s, LargePageWait));
-    QCOMPARE(failureOf(fetcher)->number, quorix::FailureNumber::PageTooLarge);
+    QCOMPARE_FAILURE(fetcher, quorix::FailureNumber::PageTooLarge,
+                     u"The page from 127.0.0.1 is larger than 32 MiB."_s);
 
     QVERIFY(load(fetcher, base + u"/next"_s));
     QCOMPARE(fetcher.innerhtml(), u"<p>next</p>"_s);
@@ -524,10 +481,8 @@ void TestPageFetcher::brokenCompressedPageIsFailure() {
 
     QVERIFY(load(fetcher, m_server->url(u"/packed"_s)));
 
-    const std::optional<Failure> failure = failureOf(fetcher);
-    QVERIFY(failure);
-    QCOMPARE(failure->number, int(QNetworkReply::UnknownContentError));
-    QCOMPARE(failure->description, u"The page from 127.0.0.1 could not be unpacked."_s);
+    QCOMPARE_FAILURE(fetcher, QNetworkReply::UnknownContentError,
+                     u"The page from 127.0.0.1 could not be unpacked."_s);
 }
 
 void TestPageFetcher::redirectsStopAtTheLimit_data() {
@@ -553,14 +508,11 @@ void TestPageFetcher::redirectsStopAtTheLimit() {
 
     QVERIFY(load(fetcher, m_server->url(QString::fromLatin1(start))));
 
-    const std::optional<Failure> failure = failureOf(fetcher);
-    if (loads) {
-        QVERIFY(!failure);
+    if (loads)
         QCOMPARE(fetcher.innerhtml(), u"<p>end</p>"_s);
-    } else {
-        QVERIFY(failure);
-        QCOMPARE(failure->number, int(QNetworkReply::TooManyRedirectsError));
-    }
+    else
+        QCOMPARE_FAILURE(fetcher, QNetworkReply::TooManyRedirectsError,
+                         u"Loading the page from 127.0.0.1 failed: Too many redirects"_s);
 }
 
 void TestPageFetcher::redirectToAnotherSchemeIsRefused_data() {
@@ -577,13 +529,12 @@ void TestPageFetcher::redirectToAnotherSchemeIsRefused() {
     QVERIFY(load(fetcher, m_server->url(u"/elsewhere"_s)));
 
     QCOMPARE(fetcher.LocationURL(), m_server->url(u"/elsewhere"_s));
-    const std::optional<Failure> failure = failureOf(fetcher);
-    QVERIFY(failure);
-    QVERIFY2(!failure->description.isEmpty(), "no description");
+    QCOMPARE_FAILURE(fetcher, QNetworkReply::ProtocolUnknownError,
+                     u"Loading the page from 127.0.0.1 failed: Unknown protocol specified"_s);
 }
 
 void TestPageFetcher::signsInToProxy_data() {
-    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<bool>("https"); // otherwise http
     QTest::addColumn<QByteArray>("challenge");
     QTest::addColumn<QByteArray>("accepted");
     QTest::addColumn<QStringList>("passwords"); // typed in turn, for the user "ann"
@@ -596,54 +547,49 @@ void TestPageFetcher::signsInToProxy_data() {
         u"The proxy %1 wants a user name and password before it lets Quorix through."_s;
     const QString refused = u"The proxy %1 refused the user name and password 3 times in a row."_s;
     // https: the proxy answers the CONNECT with 407.
-    for (const QString &scheme : {u"http"_s, u"https"_s}) {
+    for (const bool https : {false, true}) {
+        const QString scheme = https ? u"https"_s : u"http"_s;
         const auto row = [&](const char *name) {
             return &QTest::newRow(qPrintable(scheme + u", "_s + QLatin1StringView(name)));
         };
-        *row("answered") << scheme << basic << right << QStringList{u"s3cr3t:pw"_s} << QString();
-        *row("cancelled") << scheme << basic << right << QStringList{cancel} << wants;
-        *row("wrong, then right") << scheme << basic << right
+        *row("answered") << https << basic << right << QStringList{u"s3cr3t:pw"_s} << QString();
+        *row("cancelled") << https << basic << right << QStringList{cancel} << wants;
+        *row("wrong, then right") << https << basic << right
                                   << QStringList{u"wrong"_s, u"s3cr3t:pw"_s} << QString();
         *row("wrong, then cancelled")
-            << scheme << basic << right << QStringList{u"wrong"_s, cancel} << wants;
+            << https << basic << right << QStringList{u"wrong"_s, cancel} << wants;
         *row("the same wrong answer three times")
-            << scheme << basic << right << QStringList(3, u"wrong"_s) << refused;
+            << https << basic << right << QStringList(3, u"wrong"_s) << refused;
         // Left to the system's sign-in first, as a challenge without a realm is; then asked.
         *row("Basic without a realm")
-            << scheme << "Basic"_ba << right << QStringList{u"s3cr3t:pw"_s} << QString();
+            << https << "Basic"_ba << right << QStringList{u"s3cr3t:pw"_s} << QString();
     }
     // Where the system's sign-in gets through, nobody is asked. Anything Qt sends for NTLM
     // passes here, as the logged-on Windows user would.
     QTest::newRow("http, NTLM, the system's sign-in accepted")
-        << u"http"_s << "NTLM"_ba
+        << false << "NTLM"_ba
         << "NTLM "_ba << QStringList() << QString();
     QTest::newRow("http, NTLM, the system's sign-in refused")
-        << u"http"_s << "NTLM"_ba << right << QStringList{cancel} << wants;
+        << false << "NTLM"_ba << right << QStringList{cancel} << wants;
 }
 
 void TestPageFetcher::signsInToProxy() {
-    QFETCH(QString, scheme);
+    QFETCH(bool, https);
     QFETCH(QByteArray, challenge);
     QFETCH(QByteArray, accepted);
     QFETCH(QStringList, passwords);
     QFETCH(QString, failure);
-    const bool https = scheme == u"https"_s;
-#ifdef Q_OS_WIN
-    if (https)
-        QSKIP("Wine's Schannel cannot load the test server's certificate chain.");
-#endif
-    if (https && !QSslSocket::supportsSsl())
-        QSKIP("No TLS backend");
-    const std::unique_ptr<LocalHttpServer> secure = https ? secureServer() : nullptr;
+    const TlsServers servers;
+    if (https && !servers.areThere())
+        QSKIP("no https stand-ins: the test's fixture starts them");
+    QVERIFY(!https || TlsServers::trustTestAuthority());
     LocalHttpServer proxy;
     QVERIFY(proxy.isListening());
-    proxy.respond("www.ripe.net"_ba, LocalHttpServer::page("<p>plain</p>"_ba));
-    if (secure)
-        secure->respond("/page"_ba, LocalHttpServer::page("<p>secure</p>"_ba));
+    proxy.respond("http://www.ripe.net/"_ba, LocalHttpServer::page("<p>plain</p>"_ba));
     proxy.demandProxyAuthorization(challenge, accepted);
-    const QString address = https ? u"https://whois.test:%1/page"_s.arg(secure->port())
+    const QString address = https ? servers.url(u"registries"_s, RipeQuery)
                                   : u"http://www.ripe.net/whois?searchtext=193.0.0.1"_s;
-    const QString page = https ? u"<p>secure</p>"_s : u"<p>plain</p>"_s;
+    const QString page = https ? ripePage() : u"<p>plain</p>"_s;
     const QString proxyName = u"127.0.0.1:%1"_s.arg(proxy.port());
     PageFetcher fetcher;
     ScriptedAsker asker(passwords);
@@ -658,14 +604,11 @@ void TestPageFetcher::signsInToProxy() {
         QCOMPARE(asker.challenges[i].realm, challenge.contains("Office") ? u"Office"_s : QString());
         QCOMPARE(asker.challenges[i].lastRefused, i > 0);
     }
-    const std::optional<Failure> failed = failureOf(fetcher);
     if (!failure.isEmpty()) {
-        QVERIFY(failed);
-        QCOMPARE(failed->number, 407);
-        QCOMPARE(failed->description, failure.arg(proxyName));
+        QCOMPARE_FAILURE(fetcher, 407, failure.arg(proxyName));
         return;
     }
-    QVERIFY2(!failed, failed ? qPrintable(failed->description) : "");
+    QVERIFY_NO_FAILURE(fetcher);
     QCOMPARE(fetcher.innerhtml(), page);
 
     // The credentials the proxy took are sent again without asking.
@@ -676,67 +619,71 @@ void TestPageFetcher::signsInToProxy() {
 }
 
 void TestPageFetcher::failureAtTheProxyNamesIt_data() {
-    QTest::addColumn<QString>("scheme");
-    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<bool>("https"); // otherwise http
+    QTest::addColumn<Trouble>("trouble");
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("description"); // %1: the proxy, host:port
 
-    for (const QString &scheme : {u"http"_s, u"https"_s}) {
-        const bool https = scheme == u"https"_s;
+    for (const bool https : {false, true}) {
+        const QString scheme = https ? u"https"_s : u"http"_s;
         const auto row = [&](const char *name) {
             return &QTest::newRow(qPrintable(scheme + u", "_s + QLatin1StringView(name)));
         };
         // Qt does not tell a tunnel's proxy refusing from other trouble, but says so.
         *row("proxy refuses the connection")
-            << scheme << u"refused"_s
+            << https << Trouble::ProxyRefuses
             << int(https ? QNetworkReply::UnknownNetworkError
                          : QNetworkReply::ConnectionRefusedError)
             << (https ? u"The proxy %1 failed: Proxy connection refused"_s
                       : u"The proxy %1 refused the connection."_s);
+        // Over HTTP/1.1 Qt 6.4 loses a request whose tunnel the proxy closed, and only the
+        // deadline ends it.
         *row("proxy closes the connection unanswered")
-            << scheme << u"closed"_s
-            << int(https ? QNetworkReply::ProxyConnectionClosedError
-                         : QNetworkReply::RemoteHostClosedError)
-            << u"The proxy %1 closed the connection before the page arrived."_s;
-        *row("proxy silent") << scheme << u"silent"_s << int(QNetworkReply::TimeoutError)
+            << https << Trouble::ProxyCloses
+            << int(https ? QNetworkReply::TimeoutError : QNetworkReply::RemoteHostClosedError)
+            << (https ? u"The proxy %1 did not answer within 0.3 seconds."_s
+                      : u"The proxy %1 closed the connection before the page arrived."_s);
+        *row("proxy silent") << https << Trouble::ProxySilent << int(QNetworkReply::TimeoutError)
                              << u"The proxy %1 did not answer within 0.3 seconds."_s;
     }
     // Through the tunnel it is the server that closed it.
     QTest::newRow("https, server behind the proxy closes the connection")
-        << u"https"_s << u"server closed"_s << int(QNetworkReply::RemoteHostClosedError)
-        << u"Loading the page from whois.test failed: "_s;
+        << true << Trouble::ServerCloses << int(QNetworkReply::RemoteHostClosedError)
+        << u"Loading the page from www.ripe.net failed: Connection closed"_s;
 }
 
 void TestPageFetcher::failureAtTheProxyNamesIt() {
-    QFETCH(QString, scheme);
-    QFETCH(QString, trouble);
+    QFETCH(bool, https);
+    QFETCH(Trouble, trouble);
     QFETCH(int, error);
     QFETCH(QString, description);
-    const bool https = scheme == u"https"_s;
-#ifdef Q_OS_WIN
-    if (https)
-        QSKIP("Wine's Schannel cannot load the test server's certificate chain.");
-#endif
-    if (https && !QSslSocket::supportsSsl())
-        QSKIP("No TLS backend");
-    const std::unique_ptr<LocalHttpServer> secure = https ? secureServer() : nullptr;
-    const QString address = https ? u"https://whois.test:%1/page"_s.arg(secure->port())
-                                  : u"http://www.ripe.net/whois?searchtext=193.0.0.1"_s;
+    const TlsServers servers;
+    if (https && !servers.areThere())
+        QSKIP("no https stand-ins: the test's fixture starts them");
+    QVERIFY(!https || TlsServers::trustTestAuthority());
+    QString address = https ? servers.url(u"registries"_s, RipeQuery)
+                            : u"http://www.ripe.net/whois?searchtext=193.0.0.1"_s;
     LocalHttpServer proxy;
     QVERIFY(proxy.isListening());
     // What the proxy sees: the whole address, or the CONNECT's host and port.
     const QByteArray target =
-        https ? "whois.test:"_ba + QByteArray::number(secure->port()) : "www.ripe.net"_ba;
+        https ? "www.ripe.net:"_ba + QByteArray::number(servers.port(u"registries"_s))
+              : "www.ripe.net"_ba;
     quint16 port = proxy.port();
-    if (trouble == u"refused"_s)
+    switch (trouble) {
+    case Trouble::ProxyRefuses:
         port = LocalHttpServer::unusedPort();
-    else if (trouble == u"closed"_s)
+        break;
+    case Trouble::ProxyCloses:
         proxy.respond(target, LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Close));
-    else if (trouble == u"silent"_s)
+        break;
+    case Trouble::ProxySilent:
         proxy.respond(target, LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Silent));
-    else if (trouble == u"server closed"_s)
-        secure->respond("/page"_ba,
-                        LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Close));
+        break;
+    case Trouble::ServerCloses:
+        address = servers.url(u"registries"_s, u"/closes"_s);
+        break;
+    }
     PageFetcher fetcher;
     fetcher.setDeadline(300ms);
     useHttpProxy(port);
@@ -744,12 +691,57 @@ void TestPageFetcher::failureAtTheProxyNamesIt() {
     QVERIFY(load(fetcher, address));
 
     QCOMPARE(fetcher.LocationURL(), address);
-    const std::optional<Failure> failure = failureOf(fetcher);
-    QVERIFY(failure);
-    QCOMPARE(failure->number, error);
-    QVERIFY2(failure->description.startsWith(
-                 QString(description).replace(u"%1"_s, u"127.0.0.1:%1"_s.arg(port))),
-             qPrintable(failure->description));
+    QCOMPARE_FAILURE(fetcher, error,
+                     QString(description).replace(u"%1"_s, u"127.0.0.1:%1"_s.arg(port)));
+}
+
+void TestPageFetcher::readsOverHttp11Only_data() {
+    QTest::addColumn<QStringList>("addresses"); // loaded in a row
+    const TlsServers servers;
+    const QString page = servers.url(u"registries"_s, RipeQuery);
+    QTest::newRow("page") << QStringList{page};
+    QTest::newRow("gzip") << QStringList{servers.url(u"registries"_s, u"/gzipped"_s)};
+    // The proxy answers the http address with a redirect to the https one.
+    QTest::newRow("redirect to https")
+        << QStringList{u"http://www.ripe.net/perl/whois?searchtext=193.0.0.1"_s};
+    QTest::newRow("two lookups in a row") << QStringList{page, page};
+}
+
+// The stand-in offers h2 and http/1.1 through ALPN, as the registries do; it speaks HTTP/1.1
+// only, so a fetcher that took h2 would fail here. Qt's switch for cleartext HTTP/2 is on.
+void TestPageFetcher::readsOverHttp11Only() {
+    QFETCH(QStringList, addresses);
+    const TlsServers servers;
+    if (!servers.areThere())
+        QSKIP("no https stand-ins: the test's fixture starts them");
+    QVERIFY(TlsServers::trustTestAuthority());
+    const QString ripe = ripePage();
+    QVERIFY(!ripe.isEmpty());
+    qputenv("QT_NETWORK_H2C_ALLOWED", "1");
+    LocalHttpServer proxy;
+    QVERIFY(proxy.isListening());
+    proxy.respond("http://www.ripe.net/"_ba,
+                  LocalHttpServer::redirect(servers.url(u"registries"_s, RipeQuery).toLatin1()));
+    const qsizetype before = servers.requests(u"registries"_s).size();
+    PageFetcher fetcher;
+    useHttpProxy(proxy.port());
+
+    for (const QString &address : std::as_const(addresses)) {
+        QVERIFY(load(fetcher, address));
+        QVERIFY_NO_FAILURE(fetcher);
+        QCOMPARE(fetcher.innerhtml(), ripe);
+    }
+
+    const QList<TlsServers::Request> seen = servers.requests(u"registries"_s).mid(before);
+    QCOMPARE(seen.size(), addresses.size());
+    for (const TlsServers::Request &request : seen) {
+        QCOMPARE(request.protocol, "http/1.1"_ba);
+        QCOMPARE(request.version, "HTTP/1.1"_ba);
+    }
+    for (const LocalHttpServer::Request &request : proxy.requests()) {
+        QCOMPARE(request.version, "HTTP/1.1"_ba);
+        QCOMPARE(request.header("Upgrade"_ba), QByteArray()); // h2c asks for it
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPageFetcher)

@@ -58,7 +58,10 @@ void TestMarkupStripper::stripHTML_data() {
     QTest::newRow("> without < untouched") << u"a > b\r\n<i>c</i>"_s << u"a > b\r\nc"_s;
     QTest::newRow("line ends kept, none added") << u"<b>x</b>\r\n\r\n"_s << u"x\r\n\r\n"_s;
     QTest::newRow("tags never span CR LF") << u"a<b\r\nc>d"_s << u"a<b\r\nc>d"_s;
-    QTest::newRow("lone LF is inside a line") << u"a<b\nc>d"_s << u"ad"_s;
+    QTest::newRow("lone LF ends a line and becomes CR LF")
+        << u"a<b\nc>d\n"_s << u"a<b\r\nc>d\r\n"_s;
+    QTest::newRow("lone CR is inside a line") << u"a<b\rc>d"_s << u"ad"_s;
+    QTest::newRow("mixed line ends") << u"<i>a</i>\r\n<i>b</i>\n\r\n"_s << u"a\r\nb\r\n\r\n"_s;
     QTest::newRow("blanks kept") << u"  <p>  \r\n\t<p>"_s << u"    \r\n\t"_s;
 }
 

@@ -41,13 +41,14 @@ public:
         maybeFail(u"write "_s + QString::number(++writes));
         written += text;
         splitAPair = splitAPair || (!text.isEmpty() && text.back().isHighSurrogate());
-        if (writePause > 0)
+        if (writePause > 0 && (pausingWrite == 0 || pausingWrite == writes))
             QThread::msleep(writePause);
     }
     void close() override { maybeFail(u"close"_s); }
 
     QString failAt;               // "create", "write N" or "close"
     unsigned long writePause = 0; // ms, as a slow disk would take
+    int pausingWrite = 0;         // the one write that pauses, as a disk that stalls; 0: each
     QString createdPath;
     QString written;
     bool splitAPair = false;
@@ -241,16 +242,15 @@ void TestWhoisRecord::writingALongReportYields() {
     RecordingReporter reporter;
     Operation op(u"doParse"_s, reporter);
     RecordingOutput output;
+    // One stall early on makes the write last over a yield interval on the fastest machine.
+    output.writePause = 2 * DefaultYieldInterval.count();
+    output.pausingWrite = 10;
     int yields = 0;
-    QElapsedTimer clock;
-    clock.start();
 
     writeReport(record, {u"report.txt"_s}, output, op, [&] { ++yields; });
 
     QCOMPARE(output.written, record);
-    // Only a write that lasted well over the yield interval must have yielded.
-    if (clock.elapsed() > 100)
-        QVERIFY2(yields >= 1, "never yielded during a long write");
+    QVERIFY2(yields >= 1, "never yielded during a long write");
     QVERIFY2(yields < Lines / 100, "yielded about once per line");
 }
 
@@ -394,8 +394,7 @@ void TestWhoisRecord::reportThatCannotReachTheDiskLeavesTheEarlierOne() {
     }
     disk.makeRoom();
 
-    QCOMPARE(description,
-             u"The report file "_s + QDir::toNativeSeparators(path) + u' ' + failure);
+    QCOMPARE(description, u"The report file "_s + QDir::toNativeSeparators(path) + u' ' + failure);
     QCOMPARE(disk.readFile(path), earlier);
     QCOMPARE(disk.leftBeside(path), QStringList());
 }

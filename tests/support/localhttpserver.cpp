@@ -2,7 +2,9 @@
 
 #include <QHostAddress>
 #include <QNetworkProxy>
+#include <QSslConfiguration>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -87,7 +89,10 @@ LocalHttpServer::LocalHttpServer(QObject *parent)
 
 LocalHttpServer::LocalHttpServer(const QSslConfiguration &tls, QObject *parent)
     : LocalHttpServer(new QSslServer, u"https"_s, parent) {
-    static_cast<QSslServer *>(m_server)->setSslConfiguration(tls);
+    QSslConfiguration offering = tls;
+    offering.setAllowedNextProtocols(
+        {QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
+    static_cast<QSslServer *>(m_server)->setSslConfiguration(offering);
 }
 
 LocalHttpServer::LocalHttpServer(QTcpServer *server, QString scheme, QObject *parent)
@@ -162,6 +167,9 @@ void LocalHttpServer::readRequest(QTcpSocket *socket) {
     Request request;
     request.method = requestLine.value(0);
     request.target = requestLine.value(1);
+    request.version = requestLine.value(2);
+    if (const auto *tls = qobject_cast<QSslSocket *>(socket))
+        request.protocol = tls->sslConfiguration().nextNegotiatedProtocol();
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
         if (colon > 0)
@@ -180,7 +188,7 @@ void LocalHttpServer::readRequest(QTcpSocket *socket) {
     } else {
         answer(socket, routed ? *routed : m_default);
     }
-    emit requestReceived(request.target);
+    emit requestReceived(request);
 }
 
 void LocalHttpServer::answer(QTcpSocket *socket, const Response &response) {

@@ -43,6 +43,8 @@ public:
     struct Request {
         QByteArray method;
         QByteArray target;
+        QByteArray version;  // of the request line, "HTTP/1.1"
+        QByteArray protocol; // agreed through ALPN; empty without TLS, or when none was
         Headers headers;
         // The first value of a header, its name matched in any case.
         QByteArray header(const QByteArray &name) const;
@@ -60,7 +62,8 @@ public:
 
     // Listens on 127.0.0.1 at a free port.
     explicit LocalHttpServer(QObject *parent = nullptr);
-    // Serves https with the certificate and key of the configuration.
+    // Serves https with the certificate and key of the configuration, offering h2 and http/1.1
+    // through ALPN as web servers do; it speaks HTTP/1.1 only, so a client that takes h2 fails.
     explicit LocalHttpServer(const QSslConfiguration &tls, QObject *parent = nullptr);
 
     bool isListening() const;
@@ -83,7 +86,7 @@ public:
     static quint16 unusedPort();
 
 signals:
-    void requestReceived(const QByteArray &target);
+    void requestReceived(const quorix::test::LocalHttpServer::Request &request);
 
 private:
     LocalHttpServer(QTcpServer *server, QString scheme, QObject *parent);

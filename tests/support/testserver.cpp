@@ -3,7 +3,10 @@
 // over https with the certificate and key given. As a proxy it can demand Basic credentials.
 //
 //   quorix_test_server [--tls CERTIFICATE KEY] [--proxy-credentials USER:PASSWORD]
-//                      TARGET_PART=ANSWER ...
+//                      [--requests FILE] TARGET_PART=ANSWER ...
+//
+// With --requests it adds a line to FILE for each request: the protocol agreed through ALPN
+// ("-" for none), the method, the target and the request line's version.
 //
 // Each argument answers requests whose target contains TARGET_PART (the first that matches
 // wins) with ANSWER, one of:
@@ -11,8 +14,10 @@
 //   FILE                   the page in FILE, declared as UTF-8
 //   FILE;charset=NAME      the page in FILE, declared as being in the charset NAME
 //   deflate:FILE[;...]     the page packed, with Content-Encoding: deflate
+//   gzip:FILE[;...]        the page in FILE, packed with gzip already, with Content-Encoding: gzip
 //   redirect:URL           a redirect (302) to URL
 //   endless                a page that never ends, in chunks
+//   close                  the connection closed unanswered
 // Prints the server's address, then serves until it is ended.
 #include "localhttpserver.h"
 
@@ -29,7 +34,9 @@ using quorix::test::LocalHttpServer;
 
 namespace {
 
-LocalHttpServer::Response pageFrom(QString file, bool deflate) {
+enum class Packing { None, Deflate, Gzip };
+
+LocalHttpServer::Response pageFrom(QString file, Packing packing) {
     QByteArray charset = "utf-8"_ba;
     if (const qsizetype at = file.indexOf(u";charset="_s); at >= 0) {
         charset = file.sliced(at + 9).toLatin1();
@@ -40,25 +47,32 @@ LocalHttpServer::Response pageFrom(QString file, bool deflate) {
         qFatal("%s: %s", qPrintable(file), qPrintable(page.errorString()));
     const QByteArray body = page.readAll();
     LocalHttpServer::Response response = LocalHttpServer::page(
-        deflate ? qCompress(body).sliced(4) : body, // zlib data, without Qt's length in front
+        packing == Packing::Deflate ? qCompress(body).sliced(4) // zlib data, without Qt's length
+                                    : body,
         "text/html; charset="_ba + charset);
-    if (deflate)
+    if (packing == Packing::Deflate)
         response.headers.append({"Content-Encoding"_ba, "deflate"_ba});
+    else if (packing == Packing::Gzip)
+        response.headers.append({"Content-Encoding"_ba, "gzip"_ba});
     return response;
 }
 
 LocalHttpServer::Response responseFrom(const QString &answer) {
     if (answer == "endless"_L1)
         return LocalHttpServer::endless({{"Transfer-Encoding"_ba, "chunked"_ba}});
+    if (answer == "close"_L1)
+        return LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Close);
     if (answer.startsWith("redirect:"_L1))
         return LocalHttpServer::redirect(answer.sliced(9).toUtf8());
     if (answer.startsWith("deflate:"_L1))
-        return pageFrom(answer.sliced(8), true);
+        return pageFrom(answer.sliced(8), Packing::Deflate);
+    if (answer.startsWith("gzip:"_L1))
+        return pageFrom(answer.sliced(5), Packing::Gzip);
     bool isStatus = false;
     const int status = answer.toInt(&isStatus);
     if (isStatus && answer.size() == 3)
         return LocalHttpServer::error(status, "Error"_ba);
-    return pageFrom(answer, false);
+    return pageFrom(answer, Packing::None);
 }
 
 QByteArray contentsOf(const QString &file) {
@@ -94,6 +108,20 @@ int main(int argc, char *argv[]) {
         const QString password = routes[1].section(u':', 1);
         server->demandProxyAuthorization("Basic realm=\"Office\""_ba,
                                          LocalHttpServer::basicAuthorization(user, password));
+        routes.remove(0, 2);
+    }
+    QFile requests;
+    if (routes.value(0) == "--requests"_L1 && routes.size() >= 2) {
+        requests.setFileName(routes[1]);
+        if (!requests.open(QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered))
+            qFatal("%s: %s", qPrintable(routes[1]), qPrintable(requests.errorString()));
+        QObject::connect(server.get(), &LocalHttpServer::requestReceived, &requests,
+                         [&requests](const LocalHttpServer::Request &request) {
+                             const QByteArray protocol =
+                                 request.protocol.isEmpty() ? "-"_ba : request.protocol;
+                             requests.write(protocol + ' ' + request.method + ' ' + request.target +
+                                            ' ' + request.version + '\n');
+                         });
         routes.remove(0, 2);
     }
     for (const QString &route : std::as_const(routes)) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the https registry stand-ins of the tests in the background, one per certificate in
 # tls/, each a test server of this machine (Linux, so that Wine's TLS is only ever the client),
-# and writes a "NAME PORT" line for each into FOLDER/ports; or stops them.
+# and writes a "NAME PORT" line for each into FOLDER/ports; or stops them. Each notes the requests
+# it gets in FOLDER/NAME.requests.
 #
 #   tls-servers.sh start FOLDER TEST_SERVER
 #   tls-servers.sh stop FOLDER
@@ -21,8 +22,12 @@ start() {
   local server=$1
   stop
   mkdir -p "$folder"
+  gzip -9nc "$here/../pages/ripe.html" >"$folder/ripe.html.gz"
   for name in registries other-host expired untrusted; do
-    "$server" --tls "$here/tls/$name.pem" "$here/tls/server.key" \
+    "$server" --tls "$here/tls/$name.pem" "$here/tls/server.key" --requests "$folder/$name.requests" \
+      "/gzipped=gzip:$folder/ripe.html.gz" \
+      "/closes=close" \
+      "/to-https=redirect:${query}193.0.0.1" \
       "193.0.0.1=$here/../pages/ripe.html" \
       "/to-http=redirect:http://www.ripe.net${query}193.0.0.1" \
       >"$folder/$name.url" 2>"$folder/$name.log" &

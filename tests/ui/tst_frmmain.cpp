@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -257,10 +258,11 @@ void TestFrmMain::linkWithoutBrowser() {
     QTest::mouseClick(control<QLabel>(name), Qt::LeftButton);
 
     QCOMPARE(watcher.boxes.size(), 1);
-    const QString report = watcher.boxes[0].text;
-    QVERIFY2(report.startsWith(u"Error in : Quorix.frmMain.StartDoc\r\n"_s), qPrintable(report));
-    QVERIFY2(report.contains(opened.toString()), qPrintable(report));
-    QVERIFY2(report.endsWith(u"\r\nOn line : 10"_s), qPrintable(report));
+    QCOMPARE(watcher.boxes[0].text,
+             failureReportText(u"StartDoc"_s,
+                               {FailureNumber::BrowserNotStarted,
+                                u"No web browser could be started for "_s + opened.toString()},
+                               10));
     QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
 }
 
@@ -521,12 +523,13 @@ void TestFrmMain::focusedLinkIsMarked() {
 void TestFrmMain::closingWhileLoadingWritesNothing() {
     m_test->proxy.setDefaultResponse(
         LocalHttpServer::page("<pre><b><u>inetnum</u></b>: 1\n</pre>Bold: Object type."));
+    // Connected after the window, so a completion has been handled when the spy sees it.
+    QSignalSpy completed(&m_test->window.fetcher(), &PageFetcher::DownloadComplete);
     txtIP()->setText(u"193.0.0.1"_s);
     cmdGo()->click();
 
     m_window->close();
-    QTRY_COMPARE(m_test->proxy.requests().size(), 1);
-    QTest::qWait(300);
+    QVERIFY(completed.wait());
 
     QVERIFY(!QFile::exists(m_test->reportPath(u"193.0.0.1"_s)));
     QVERIFY(m_test->editor.starts().isEmpty());

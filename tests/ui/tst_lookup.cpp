@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QTest>
 
@@ -48,7 +49,12 @@ const QByteArray ArinReport = "Search results for: 128.0.0.1\r\n"
                               "NetRange:   128.0.0.0 - 128.0.255.255\r\n"
                               "Questions: hostmaster@example.net\r\n";
 
+// Makes a lookup fail, and gives the port of the proxy it goes through.
+using Trouble = std::function<quint16(WindowUnderTest &)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Trouble)
 
 class TestLookup : public QObject {
     Q_OBJECT
@@ -139,63 +145,74 @@ void TestLookup::successfulLookup() {
 
 void TestLookup::failedLookupLeavesTheWindowReady_data() {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("trouble");
-    QTest::addColumn<QString>("operationAndStep");
-    QTest::addColumn<QString>("described");
+    QTest::addColumn<Trouble>("trouble");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("description"); // %1: the proxy, 127.0.0.1:port; %2: the report
 
-    QTest::newRow("server error") << u"193.0.0.1"_s << u"server error"_s
-                                  << u"WebBrowser1_DownloadComplete 40"_s << u"500"_s;
-    QTest::newRow("refused connection")
-        << u"193.0.0.1"_s << u"refused"_s << u"WebBrowser1_DownloadComplete 40"_s << u"refused"_s;
-    QTest::newRow("time-out") << u"193.0.0.1"_s << u"silent server"_s
-                              << u"WebBrowser1_DownloadComplete 40"_s << u"did not answer"_s;
+    const auto serve = [](const LocalHttpServer::Response &response) -> Trouble {
+        return [response](WindowUnderTest &test) {
+            test.proxy.respond("www.ripe.net", response);
+            return test.proxy.port();
+        };
+    };
+    const QString complete = u"WebBrowser1_DownloadComplete"_s;
+    QTest::newRow("server error")
+        << u"193.0.0.1"_s << serve(LocalHttpServer::error(500, "Internal Server Error")) << complete
+        << 40 << 500 << u"The server www.ripe.net answered 500 Internal Server Error"_s;
+    QTest::newRow("refused connection") << u"193.0.0.1"_s << Trouble([](WindowUnderTest &) {
+        const quint16 port = LocalHttpServer::unusedPort();
+        useHttpProxy(port);
+        return port;
+    }) << complete << 40 << int(QNetworkReply::ConnectionRefusedError)
+                                        << u"The proxy %1 refused the connection."_s;
+    QTest::newRow("time-out") << u"193.0.0.1"_s
+                              << serve(LocalHttpServer::withBehaviour(
+                                     LocalHttpServer::Behaviour::Silent))
+                              << complete << 40 << int(QNetworkReply::TimeoutError)
+                              << u"The proxy %1 did not answer within 0.3 seconds."_s;
     QTest::newRow("page too slow")
-        << u"193.0.0.1"_s << u"dripping server"_s << u"WebBrowser1_DownloadComplete 40"_s
+        << u"193.0.0.1"_s << serve(LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Drip))
+        << complete << 40 << int(QNetworkReply::TimeoutError)
         << u"The page from www.ripe.net did not arrive in full within 0.3 seconds."_s;
-    QTest::newRow("endless page") << u"193.0.0.1"_s << u"endless page"_s
-                                  << u"WebBrowser1_DownloadComplete 40"_s
+    QTest::newRow("endless page") << u"193.0.0.1"_s << Trouble([](WindowUnderTest &test) {
+        test.proxy.respond("www.ripe.net",
+                           LocalHttpServer::endless({{"Transfer-Encoding"_ba, "chunked"_ba}}));
+        test.window.fetcher().setDeadline(std::chrono::milliseconds(LargePageWait));
+        return test.proxy.port();
+    }) << complete << 40 << int(FailureNumber::PageTooLarge)
                                   << u"The page from www.ripe.net is larger than 32 MiB."_s;
+    LocalHttpServer::Response broken = LocalHttpServer::page("\x1f\x8b\x08\x00 not gzip at all"_ba);
+    broken.headers.append({"Content-Encoding"_ba, "gzip"_ba});
     QTest::newRow("broken compressed page")
-        << u"193.0.0.1"_s << u"broken gzip"_s << u"WebBrowser1_DownloadComplete 40"_s
+        << u"193.0.0.1"_s << serve(broken) << complete << 40
+        << int(QNetworkReply::UnknownContentError)
         << u"The page from www.ripe.net could not be unpacked."_s;
 #ifndef Q_OS_WIN // the root of drive C is always there
     QTest::newRow("unwritable report folder")
-        << u"193.0.0.1"_s << u"no report folder"_s << u"doParse 160"_s << u"193.0.0.1.txt"_s;
+        << u"193.0.0.1"_s << Trouble([](WindowUnderTest &test) {
+               qputenv("HOME", qgetenv("HOME") + "/missing");
+               return test.proxy.port();
+           })
+        << u"doParse"_s << 160 << int(QFileDevice::OpenError)
+        << u"The report file %2 could not be created: No such file or directory"_s;
 #endif
     QTest::newRow("no registry")
-        << u"10.0.0.1"_s << u""_s << u"cmdGo_Click 430"_s
-        << u"No regional Internet registry is known for the address 10.0.0.1"_s;
+        << u"10.0.0.1"_s << Trouble([](WindowUnderTest &test) { return test.proxy.port(); })
+        << u"cmdGo_Click"_s << 430 << int(FailureNumber::NoRegistryForAddress)
+        << u"No regional Internet registry is known for the address 10.0.0.1."_s;
 }
 
 void TestLookup::failedLookupLeavesTheWindowReady() {
     QFETCH(QString, address);
-    QFETCH(QString, trouble);
-    QFETCH(QString, operationAndStep);
-    QFETCH(QString, described);
-    const QString operation = operationAndStep.section(u' ', 0, 0);
-    const QString step = operationAndStep.section(u' ', 1, 1);
+    QFETCH(Trouble, trouble);
+    QFETCH(QString, operation);
+    QFETCH(int, step);
+    QFETCH(int, number);
+    QFETCH(QString, description);
     const QByteArray homeFolder = qgetenv("HOME");
-    if (trouble == u"server error"_s)
-        m_test->proxy.respond("www.ripe.net", LocalHttpServer::error(500, "Internal Server Error"));
-    else if (trouble == u"refused"_s)
-        useHttpProxy(LocalHttpServer::unusedPort());
-    else if (trouble == u"silent server"_s)
-        m_test->proxy.respond("www.ripe.net",
-                              LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Silent));
-    else if (trouble == u"dripping server"_s)
-        m_test->proxy.respond("www.ripe.net",
-                              LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Drip));
-    else if (trouble == u"endless page"_s) {
-        m_test->proxy.respond("www.ripe.net",
-                              LocalHttpServer::endless({{"Transfer-Encoding"_ba, "chunked"_ba}}));
-        m_test->window.fetcher().setDeadline(std::chrono::milliseconds(LargePageWait));
-    } else if (trouble == u"broken gzip"_s) {
-        LocalHttpServer::Response broken =
-            LocalHttpServer::page("\x1f\x8b\x08\x00 not gzip at all"_ba);
-        broken.headers.append({"Content-Encoding"_ba, "gzip"_ba});
-        m_test->proxy.respond("www.ripe.net", broken);
-    } else if (trouble == u"no report folder"_s)
-        qputenv("HOME", homeFolder + "/missing");
+    const quint16 proxyPort = trouble(*m_test);
     ModalBoxWatcher watcher;
 
     lookUp(address);
@@ -204,10 +221,13 @@ void TestLookup::failedLookupLeavesTheWindowReady() {
     const ModalBoxWatcher::Box box = watcher.boxes[0];
     QCOMPARE(box.title, u"Quorix"_s);
     QCOMPARE(box.icon, QMessageBox::Critical);
-    QVERIFY2(box.text.startsWith(u"Error in : Quorix.frmMain."_s + operation + u"\r\n"_s),
-             qPrintable(box.text));
-    QVERIFY2(box.text.endsWith(u"\r\nOn line : "_s + step), qPrintable(box.text));
-    QVERIFY2(box.text.contains(described), qPrintable(box.text));
+    QCOMPARE(box.text,
+             failureReportText(operation,
+                               {number, QString(description)
+                                            .replace(u"%1"_s, u"127.0.0.1:%1"_s.arg(proxyPort))
+                                            .replace(u"%2"_s, qEnvironmentVariable("HOME") + u'/' +
+                                                                  address + u".txt"_s)},
+                               step));
     QTRY_VERIFY(m_test->isReady());
     QVERIFY(m_test->editor.starts().isEmpty());
     QVERIFY(!QFile::exists(reportPath(address)));
@@ -254,37 +274,40 @@ void TestLookup::reportBelongsToTheAddressThatWasLookedUp() {
 void TestLookup::httpsLookup_data() {
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("number");
     QTest::addColumn<QString>("failure"); // none: the report is written
     const QString query = u"/perl/whois?form_type=simple&full_query_string=&searchtext=193.0.0.1"_s;
 
     QTest::newRow("http redirects to https on the same host")
-        << u"registries"_s << query << QString();
+        << u"registries"_s << query << 0 << QString();
     QTest::newRow("a certificate for another host")
-        << u"other-host"_s << query
+        << u"other-host"_s << query << int(QNetworkReply::SslHandshakeFailedError)
         << u"The page from www.ripe.net was not loaded: its certificate is for another host."_s;
     QTest::newRow("an expired certificate")
-        << u"expired"_s << query
+        << u"expired"_s << query << int(QNetworkReply::SslHandshakeFailedError)
         << u"The page from www.ripe.net was not loaded: its certificate has expired."_s;
     QTest::newRow("a certificate from an unknown authority")
-        << u"untrusted"_s << query
+        << u"untrusted"_s << query << int(QNetworkReply::SslHandshakeFailedError)
         << u"The page from www.ripe.net was not loaded: its certificate comes from an authority "
            "this system does not trust."_s;
     QTest::newRow("https redirects to http")
-        << u"registries"_s << u"/to-http"_s
+        << u"registries"_s << u"/to-http"_s << int(QNetworkReply::InsecureRedirectError)
         << u"The page from www.ripe.net was not loaded: it redirects from https to plain http."_s;
 }
 
 void TestLookup::httpsLookup() {
     QFETCH(QString, server);
     QFETCH(QString, path);
+    QFETCH(int, number);
     QFETCH(QString, failure);
     const TlsServers servers;
     if (!servers.areThere())
         QSKIP("no https stand-ins: the test's fixture starts them");
     QVERIFY(TlsServers::trustTestAuthority());
-    const QString secure = u"https://www.ripe.net:%1%2"_s.arg(servers.port(server)).arg(path);
+    const QString secure = servers.url(server, path);
     m_test = std::make_unique<WindowUnderTest>(); // without the plain pages
-    m_test->proxy.respond("http://www.ripe.net/", LocalHttpServer::redirect(secure.toLatin1(), 301));
+    m_test->proxy.respond("http://www.ripe.net/",
+                          LocalHttpServer::redirect(secure.toLatin1(), 301));
     ModalBoxWatcher watcher;
 
     lookUp(u"193.0.0.1"_s);
@@ -295,8 +318,8 @@ void TestLookup::httpsLookup() {
         QVERIFY(watcher.boxes.isEmpty());
     } else {
         QTRY_COMPARE(watcher.boxes.size(), 1);
-        QVERIFY2(watcher.boxes[0].text.contains(u"Error Description : "_s + failure + u"\r\n"_s),
-                 qPrintable(watcher.boxes[0].text));
+        QCOMPARE(watcher.boxes[0].text,
+                 failureReportText(u"WebBrowser1_DownloadComplete"_s, {number, failure}, 40));
         QVERIFY(m_test->editor.starts().isEmpty());
         QVERIFY(!QFile::exists(reportPath(u"193.0.0.1"_s)));
     }
@@ -345,11 +368,8 @@ void TestLookup::lookupBehindAProxyThatWantsCredentials() {
     } else {
         QTRY_COMPARE(boxes.boxes.size(), 1);
         const QString text = boxes.boxes[0].text;
-        QVERIFY2(text.startsWith(u"Error in : Quorix.frmMain.WebBrowser1_DownloadComplete\r\n"_s),
-                 qPrintable(text));
-        QVERIFY2(text.contains(u"Error Number : 407\r\nError Description : "_s +
-                               failure.arg(proxyName) + u"\r\nOn line : 40"_s),
-                 qPrintable(text));
+        QCOMPARE(text, failureReportText(u"WebBrowser1_DownloadComplete"_s,
+                                         {407, failure.arg(proxyName)}, 40));
         QVERIFY(!text.contains(u"s3cr3t"_s) && !text.contains(u"wr0ng"_s));
         QVERIFY(!QFile::exists(reportPath(u"193.0.0.1"_s)));
     }

@@ -17,6 +17,8 @@ using namespace std::chrono_literals;
 using namespace quorix;
 using Member = BrowserDouble::Member;
 
+Q_DECLARE_METATYPE(quorix::Failure)
+
 namespace {
 
 const QString RipeQuery =
@@ -221,10 +223,8 @@ void TestLookupFlow::failuresAreReportedWithTheirStep_data() {
     QTest::addColumn<Member>("failingMember");
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("step");
-    QTest::addColumn<QString>("described");
-    const QString broken =
-        u"Error Number : %1\r\nError Description : %2"_s.arg(BrowserDouble::FailureNumber)
-            .arg(BrowserDouble::FailureDescription);
+    QTest::addColumn<Failure>("failure");
+    const Failure broken{BrowserDouble::FailureNumber, BrowserDouble::FailureDescription};
 
     QTest::newRow("navigation") << Member::Navigate << u"cmdGo_Click"_s << 430 << broken;
     QTest::newRow("loaded address")
@@ -233,7 +233,8 @@ void TestLookupFlow::failuresAreReportedWithTheirStep_data() {
                                  << broken;
 #ifndef Q_OS_WIN // Windows always has a program for text files
     QTest::newRow("no text editor")
-        << Member::None << u"doParse"_s << 290 << u"No text editor could be started"_s;
+        << Member::None << u"doParse"_s << 290
+        << Failure{FailureNumber::EditorNotStarted, u"No text editor could be started for %1"_s};
 #endif
 }
 
@@ -241,7 +242,7 @@ void TestLookupFlow::failuresAreReportedWithTheirStep() {
     QFETCH(Member, failingMember);
     QFETCH(QString, operation);
     QFETCH(int, step);
-    QFETCH(QString, described);
+    QFETCH(Failure, failure);
     const QByteArray path = qgetenv("PATH");
     QTemporaryDir nothingToStart;
     if (failingMember == Member::None)
@@ -254,11 +255,9 @@ void TestLookupFlow::failuresAreReportedWithTheirStep() {
     qputenv("PATH", path);
 
     QCOMPARE(m_test->reporter.reports.size(), 1);
-    const QString report = m_test->reporter.reports[0];
-    QVERIFY2(report.startsWith(u"Error in : Quorix.frmMain."_s + operation + u"\r\n"_s),
-             qPrintable(report));
-    QVERIFY2(report.endsWith(u"\r\nOn line : "_s + QString::number(step)), qPrintable(report));
-    QVERIFY2(report.contains(described), qPrintable(report));
+    failure.description = failure.description.arg(
+        QDir::toNativeSeparators(m_test->reports.reportPath(u"193.0.0.1"_s)));
+    QCOMPARE(m_test->reporter.reports[0], failureReportText(operation, failure, step));
     QVERIFY(m_test->isReady());
     QCOMPARE(m_test->Label2.text(), u"(Idle)"_s);
 }
@@ -270,8 +269,7 @@ void TestLookupFlow::reportGoesToTheFirstPlaceThatTakesIt_data() {
     QTest::addColumn<int>("taken"); // -1: none
 
     QTest::newRow("the first place takes it") << QStringList{u"c"_s, u"Documents"_s} << 0;
-    QTest::newRow("the first place refuses")
-        << QStringList{u"missing/c"_s, u"Documents"_s} << 1;
+    QTest::newRow("the first place refuses") << QStringList{u"missing/c"_s, u"Documents"_s} << 1;
     QTest::newRow("a place with blanks in its path")
         << QStringList{u"missing/c"_s, u"Users/Jane Doe/Documents"_s} << 1;
     QTest::newRow("both refuse") << QStringList{u"missing/c"_s, u"missing/Documents"_s} << -1;
@@ -287,9 +285,8 @@ void TestLookupFlow::reportGoesToTheFirstPlaceThatTakesIt() {
             QVERIFY(QDir(root.path()).mkpath(folder));
         places.append(QDir::toNativeSeparators(root.filePath(folder + u"/193.0.0.1.txt"_s)));
     }
-    m_test = std::make_unique<FlowUnderTest>([&](const QString &address) {
-        return address == u"193.0.0.1"_s ? places : QStringList();
-    });
+    m_test = std::make_unique<FlowUnderTest>(
+        [&](const QString &address) { return address == u"193.0.0.1"_s ? places : QStringList(); });
 
     m_test->lookUp(u"193.0.0.1"_s);
 
@@ -297,8 +294,9 @@ void TestLookupFlow::reportGoesToTheFirstPlaceThatTakesIt() {
     if (taken < 0) {
         QCOMPARE(m_test->reporter.reports.size(), 1);
         const QString report = m_test->reporter.reports[0];
-        QVERIFY2(report.contains(u"The report file "_s + places.last() + u" could not be created"_s),
-                 qPrintable(report));
+        QVERIFY2(
+            report.contains(u"The report file "_s + places.last() + u" could not be created"_s),
+            qPrintable(report));
         QVERIFY2(report.endsWith(u"\r\nOn line : 160"_s), qPrintable(report));
         QVERIFY(m_test->editor.starts().isEmpty());
         return;

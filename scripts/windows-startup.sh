@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Measures how long the Windows program takes under Wine from its start to its window showing, in
+# a fresh prefix on a virtual display: the first start, then the median of the starts after it.
+# Prints the size of its zip too, when one lies beside the folder.
+#
+#   scripts/windows-startup.sh [PROGRAM_FOLDER] [STARTS]
+#
+# PROGRAM_FOLDER defaults to what scripts/windows-build.sh packs, STARTS to 9.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils imagemagick bc
+program=$(realpath "${1:-$(ls -d build/windows/package/quorix-*-win64 | head -1)}")
+starts=${2:-9}
+shots=$(mktemp -d)
+source tests/windows/session.sh
+
+# windows-build.sh packs build/windows/package/NAME into build/windows/NAME.zip.
+zip=$(dirname "$(dirname "$program")")/$(basename "$program").zip
+[ -f "$zip" ] && echo "zip: $(stat -c %s "$zip") bytes ($(du -h "$zip" | cut -f1))"
+echo "program folder: $(du -sb "$program" | cut -f1) bytes"
+
+start_session
+times=()
+for run in $(seq "$starts"); do
+  started=$(date +%s.%N)
+  "${wine[@]}" "$program/quorix.exe" >/dev/null 2>&1 &
+  disown
+  wait_for 60 window_shows '^ Quorix $' || { echo "the window did not show" >&2; exit 1; }
+  times+=("$(echo "$(date +%s.%N) - $started" | bc)")
+  xdotool key --window "$(window_id '^ Quorix $')" alt+F4 2>/dev/null || true
+  wait_for 30 sh -c '! pgrep -f "quorix\.exe" >/dev/null' || pkill -f 'quorix\.exe'
+done
+rm -rf "$shots"
+printf 'first start: %.2f s\n' "${times[0]}"
+printf '%s\n' "${times[@]:1}" | sort -n |
+  awk '{ t[NR] = $1 } END { if (NR) printf "later starts: median %.2f s (of %d)\n", t[int((NR + 1) / 2)], NR }'
