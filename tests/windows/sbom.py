@@ -74,11 +74,13 @@ def main():
     for component in everything:
         for occurrence in component.get("evidence", {}).get("occurrences", []):
             claims.setdefault(occurrence["location"], []).append(component)
-    for binary in sorted(name for name in held if name.endswith((".exe", ".dll"))):
-        check(f"{binary} belongs to a component with a licence",
-              any(c.get("licenses") for c in claims.get(binary, [])))
-    for location in sorted(claims):
-        check(f"{location}, which the bill names, is in the zip", location in held)
+    unclaimed = [name for name in sorted(held) if name.endswith((".exe", ".dll"))
+                 and not any(c.get("licenses") for c in claims.get(name, []))]
+    check("every program and DLL belongs to a component with a licence" +
+          (f" (not so: {', '.join(unclaimed)})" if unclaimed else ""), not unclaimed)
+    missing = [location for location in sorted(claims) if location not in held]
+    check("every file the bill names as a component's is in the zip" +
+          (f" (not so: {', '.join(missing)})" if missing else ""), not missing)
     check("NOTICE.txt names Qt's licence",
           b"GNU Lesser General Public License" in b" ".join(members.get("NOTICE.txt", b"").split()))
 
