@@ -34,9 +34,10 @@ find "$stage/$name" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw3
 commit=$(git rev-parse HEAD)
 git diff --quiet HEAD || commit+="-modified"
 scripts/windows-notices.py "$stage/$name" --version "$version" --commit "$commit" \
-  --homepage "$(cached CMAKE_PROJECT_HOMEPAGE_URL)" --mingw-runtime build/windows/mingw-runtime.tsv \
-  --qt-prefix "$QUORIX_WINDOWS_QT" --qt-source "$qt_source/pristine" \
-  --qt-source-files "$qt_source/download" --qt-patches cmake/qt-patches
+  --homepage "$(cached CMAKE_PROJECT_HOMEPAGE_URL)" \
+  --mingw-runtime build/windows/mingw-runtime.tsv --qt-prefix "$QUORIX_WINDOWS_QT" \
+  --qt-source "$qt_source/pristine" --qt-source-files "$qt_source/download" \
+  --qt-patches cmake/qt-patches
 # The zip and the installer's cabinet keep the files' times.
 find "$stage" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
 

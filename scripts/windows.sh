@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program, zips it with everything it needs to run and packs its
 # installer (scripts/windows-build.sh), then tests them: every test suite under Wine, the zip's
-# bill of materials, whole lookups in the real window, then the installer. The first run also builds Qt for Windows (about
-# half an hour); later runs reuse it from the cache.
+# bill of materials, whole lookups in the real window, then the installer. The first run also
+# builds Qt for Windows (about half an hour); later runs reuse it from the cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
