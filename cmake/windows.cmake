@@ -24,7 +24,10 @@ foreach(dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)
   install(FILES ${path} DESTINATION .)
   cmake_path(GET path PARENT_PATH dir)
   list(APPEND QUORIX_WINDOWS_DLL_DIRS ${dir})
+  string(APPEND mingw_runtime "${dll}\t${path}\n")
 endforeach()
+# Where each runtime DLL comes from, for the licences that go with it (scripts/windows-notices.py).
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/mingw-runtime.tsv "${mingw_runtime}")
 
 # Tests run under Wine, with the DLLs found through its search path.
 get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)

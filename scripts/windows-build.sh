@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program with MinGW-w64 and packs it: the program folder as
-# `cmake --install` lays it out, stripped, in build/windows/package/quorix-<version>-win64, and
+# `cmake --install` lays it out, stripped, with the licences, notice and bill of materials of what
+# it ships (scripts/windows-notices.py), in build/windows/package/quorix-<version>-win64, and
 # beside build/windows/package its zip and its installer, named after the folder. Prints the
 # program folder. The same commit gives the same zip and installer, byte for byte, wherever and
 # whenever they are built. The first run also builds Qt for Windows (about half an hour); later
@@ -11,6 +12,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh g++-mingw-w64-x86-64-posix ninja-build wixl msitools zip faketime >&2
 QUORIX_WINDOWS_QT=$(scripts/windows-qt.sh)
 export QUORIX_WINDOWS_QT
+qt_source=$(scripts/qt-source.sh)
 # Every time in the zip and the installer is the commit's; rcc's resource times too.
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
@@ -20,13 +22,22 @@ umask 022
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target quorix >&2
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
+cached() { sed -n "s/^$1:[A-Z]*=//p" build/windows/CMakeCache.txt; }
+version=$(cached CMAKE_PROJECT_VERSION)
 name=quorix-$version-win64
 stage=build/windows/package
 rm -rf "$stage"
 cmake --install build/windows --prefix "$stage/$name" >/dev/null
 # strip stamps the PE headers with SOURCE_DATE_EPOCH in place of the link's 0.
 find "$stage/$name" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+# The bill of materials has the checksums of the files as they ship, so it comes last.
+commit=$(git rev-parse HEAD)
+git diff --quiet HEAD || commit+="-modified"
+scripts/windows-notices.py "$stage/$name" --version "$version" --commit "$commit" \
+  --homepage "$(cached CMAKE_PROJECT_HOMEPAGE_URL)" \
+  --mingw-runtime build/windows/mingw-runtime.tsv --qt-prefix "$QUORIX_WINDOWS_QT" \
+  --qt-source "$qt_source/pristine" --qt-source-files "$qt_source/download" \
+  --qt-patches cmake/qt-patches
 # The zip and the installer's cabinet keep the files' times.
 find "$stage" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
 

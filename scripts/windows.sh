@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program, zips it with everything it needs to run and packs its
-# installer (scripts/windows-build.sh), then tests them under Wine: every test suite, whole
-# lookups in the real window, then the installer. The first run also builds Qt for Windows (about
-# half an hour); later runs reuse it from the cache.
+# installer (scripts/windows-build.sh), then tests them: every test suite under Wine, the zip's
+# bill of materials, whole lookups in the real window, then the installer. The first run also
+# builds Qt for Windows (about half an hour); later runs reuse it from the cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,6 +25,9 @@ cmake --build --preset windows
 export WINEPREFIX=$PWD/build/windows/wineprefix WINEDEBUG=-all
 WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
 ctest --preset windows
+
+# The zip's bill of materials against what the zip holds.
+tests/windows/sbom.py "$zip"
 
 # The test runs the program as the zip unpacks it.
 unpacked=build/windows/unpacked
