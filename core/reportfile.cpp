@@ -78,10 +78,10 @@ bool openNew(QFile &file, bool) {
 #else
 bool openNew(QFile &file, bool replacing) {
     using P = QFileDevice::Permission;
-    const QFileDevice::Permissions rights =
-        replacing ? P::ReadOwner | P::WriteOwner
-                  : P::ReadOwner | P::WriteOwner | P::ReadGroup | P::WriteGroup | P::ReadOther |
-                        P::WriteOther;
+    const QFileDevice::Permissions rights = replacing
+                                                ? P::ReadOwner | P::WriteOwner
+                                                : P::ReadOwner | P::WriteOwner | P::ReadGroup |
+                                                      P::WriteGroup | P::ReadOther | P::WriteOther;
     return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, rights);
 }
 #endif

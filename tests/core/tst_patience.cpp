@@ -36,8 +36,8 @@ void TestPatience::mayPassSoon_data() {
         << WindowsError::SharingViolation << Occupant::Nothing << true;
     QTest::newRow("sharing violation on an earlier report")
         << WindowsError::SharingViolation << Occupant::WritableFile << true;
-    QTest::newRow("lock violation") << WindowsError::LockViolation << Occupant::WritableFile
-                                    << true;
+    QTest::newRow("lock violation")
+        << WindowsError::LockViolation << Occupant::WritableFile << true;
     QTest::newRow("access denied: the earlier report is open")
         << WindowsError::AccessDenied << Occupant::WritableFile << true;
     QTest::newRow("access denied: a read-only earlier report")
@@ -110,9 +110,8 @@ void TestPatience::waits() {
     int tries = 0;
     const Patience patience([&](milliseconds time) { waited.push_back(int(time.count())); });
 
-    const int error = patience.attempt(
-        [&] { return failures >= 0 && tries++ >= failures ? 0 : 7; },
-        [&](int error) { return error == 7 && mayPass; });
+    const int error = patience.attempt([&] { return failures >= 0 && tries++ >= failures ? 0 : 7; },
+                                       [&](int error) { return error == 7 && mayPass; });
 
     QCOMPARE(error, result);
     QCOMPARE(waited, waits);
