@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils xclip imagemagick bc
+scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils xclip imagemagick bc python3-pefile
 program=$(scripts/windows-build.sh)
 name=$(basename "$program")
 zip=build/windows/$name.zip
