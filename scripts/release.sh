@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the release of the current commit: the .deb (scripts/package.sh), the Windows zip and
-# installer (scripts/windows-build.sh), into build/release-files with their SHA256SUMS, and prints
+# installers (scripts/windows-build.sh), into build/release-files with their SHA256SUMS, and prints
 # the folder and the checksums. The same commit gives the same files, byte for byte, wherever and
 # whenever it is built; scripts/reproduce.sh checks that.
 set -euo pipefail
@@ -20,7 +20,7 @@ rm -rf build/package build/windows "$out"
 scripts/package.sh
 program=$(scripts/windows-build.sh)
 mkdir -p "$out"
-cp build/package/quorix_*.deb "build/windows/$(basename "$program")".{zip,msi} "$out"
+cp build/package/quorix_*.deb "build/windows/$(basename "$program")"{.zip,.msi,-user.msi} "$out"
 
 cd "$out"
 files=(*)

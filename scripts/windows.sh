@@ -11,6 +11,7 @@ program=$(scripts/windows-build.sh)
 name=$(basename "$program")
 zip=build/windows/$name.zip
 msi=build/windows/$name.msi
+user_msi=build/windows/$name-user.msi
 # The tests' registry stand-ins run on this machine, so that Wine's TLS is only ever the client.
 cmake --preset release >/dev/null
 cmake --build --preset release --target quorix_test_server -j"$(nproc)"
@@ -34,5 +35,5 @@ mkdir -p "$unpacked"
 shots=build/windows/screenshots
 trust_tool=build/windows/tests/windows/quorix_trust_authority.exe
 tests/windows/e2e.sh "$unpacked/$name" "$test_server" "$trust_tool" "$shots"
-tests/windows/msi.sh "$msi" "$program" "$test_server" "$trust_tool" "$shots"
+tests/windows/msi.sh "$msi" "$user_msi" "$program" "$test_server" "$trust_tool" "$shots"
 echo "Screenshots of the Windows program under Wine: $shots"
