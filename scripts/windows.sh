@@ -34,6 +34,7 @@ mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "../$name.zip")
 shots=build/windows/screenshots
 trust_tool=build/windows/tests/windows/quorix_trust_authority.exe
-tests/windows/e2e.sh "$unpacked/$name" "$test_server" "$trust_tool" "$shots"
+hold_tool=build/windows/tests/windows/quorix_hold_file.exe
+tests/windows/e2e.sh "$unpacked/$name" "$test_server" "$trust_tool" "$hold_tool" "$shots"
 tests/windows/msi.sh "$msi" "$user_msi" "$program" "$test_server" "$trust_tool" "$shots"
 echo "Screenshots of the Windows program under Wine: $shots"
