@@ -20,9 +20,9 @@ constexpr quint32 LockViolation = 33;
 
 // Whether Windows' refusal to move or delete a file may pass when tried again. Virus scanners,
 // sync clients and the search indexer open a file for a moment after it changes, mostly without
-// sharing delete access: such a file cannot be moved (a sharing violation) nor replaced or
-// deleted (access denied). Access denied on a read-only file, a folder or a file yet to be made
-// stays.
+// sharing delete access: such a file cannot be moved or deleted (a sharing violation) nor be
+// replaced (access denied; Wine says the same). Access denied on a read-only file, a folder or a
+// file yet to be made stays.
 bool mayPassSoon(quint32 windowsError, Occupant occupant);
 
 // Whether the system's error of an operation on the file at path may be another program's brief
