@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <io.h>
 #include <qt_windows.h>
+#include <string>
 #else
 #include <QStringEncoder>
 #include <cerrno>
@@ -88,20 +89,20 @@ bool openNew(QFile &file, bool replacing) {
 
 // Each gives 0, or the system's error.
 #ifdef Q_OS_WIN
-const wchar_t *nativePath(const QString &path) {
-    return reinterpret_cast<const wchar_t *>(path.utf16());
+std::wstring nativePath(const QString &path) {
+    return QDir::toNativeSeparators(path).toStdWString();
 }
 
+// Written through, the new name is on the disk too before the report counts as saved.
 int moveOver(const QString &from, const QString &to) {
-    const QString target = QDir::toNativeSeparators(to);
-    return MoveFileExW(nativePath(QDir::toNativeSeparators(from)), nativePath(target),
+    return MoveFileExW(nativePath(from).c_str(), nativePath(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                ? 0
                : int(GetLastError());
 }
 
 int removeFile(const QString &path) {
-    return DeleteFileW(nativePath(QDir::toNativeSeparators(path))) ? 0 : int(GetLastError());
+    return DeleteFileW(nativePath(path).c_str()) ? 0 : int(GetLastError());
 }
 #else
 int moveOver(const QString &from, const QString &to) {
