@@ -116,7 +116,7 @@ check_removal() {
   check "the program's folder is gone" test ! -e "$folder"
   check "the Start-menu shortcut is gone" test -z "$(shortcuts)"
   for hive in HKLM HKCU; do
-    "${wine[@]}" reg export "$hive" "$work/$hive.reg" >/dev/null 2>&1
+    "${wine[@]}" reg export "$hive" "$work/$hive.reg" /y >/dev/null 2>&1
     check "$hive holds nothing of Quorix" \
       bash -c "! iconv -f UTF-16 -t UTF-8 '$work/$hive.reg' | grep -qiE 'quorix|corvanne'"
   done
