@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <chrono>
 #include <functional>
+#include <utility>
 
 namespace quorix {
 
