@@ -3,8 +3,18 @@
 
 enable_language(RC)
 set(QUORIX_ICON ${PROJECT_SOURCE_DIR}/ui/icons/quorix.ico)
+set(QUORIX_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/quorix.manifest)
+configure_file(cmake/quorix.manifest.in ${QUORIX_MANIFEST} @ONLY)
 configure_file(cmake/quorix.rc.in quorix.rc @ONLY)
 target_sources(quorix PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/quorix.rc)
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/quorix.rc PROPERTIES
+                            OBJECT_DEPENDS "${QUORIX_ICON};${QUORIX_MANIFEST}")
+# A MinGW-w64 that ships default-manifest.o links it into every program, next to this one.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=default-manifest.o
+                OUTPUT_VARIABLE default_manifest OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(IS_ABSOLUTE "${default_manifest}")
+  message(FATAL_ERROR "${default_manifest} would give quorix.exe a second manifest")
+endif()
 set_target_properties(quorix PROPERTIES WIN32_EXECUTABLE ON)
 install(TARGETS quorix RUNTIME DESTINATION .)
 

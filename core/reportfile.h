@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QSaveFile>
+#include "patience.h"
+
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -24,20 +26,33 @@ public:
 // where HOME falls back to the account's home folder; throws Failure when there is none.
 QStringList reportPlaces(const QString &addressText);
 
-// A report on disk, in the ANSI code page on Windows and UTF-8 elsewhere. It replaces an
-// earlier report of the same name only once every byte of it is on the disk; a report that
-// fails on the way leaves the earlier one as it was.
+// A report on disk, in the ANSI code page on Windows and UTF-8 elsewhere. It is written beside
+// the earlier report of the same name and replaces it only once every byte of it is on the disk;
+// a report that fails on the way leaves the earlier one as it was, and nothing beside it. Another
+// program's brief hold on either file is waited out with patience.
 class ReportFile final : public ReportOutput {
 public:
+    explicit ReportFile(Pause pause = sleepFor)
+        : m_patience(std::move(pause)) {}
+    ~ReportFile() override;
+    ReportFile(const ReportFile &) = delete;
+    ReportFile &operator=(const ReportFile &) = delete;
+
     void create(const QString &path) override;
     void write(QStringView text) override;
     void close() override;
 
 private:
-    // systemError is one of lastSystemError(), or 0 for the reason the file itself gives.
-    [[noreturn]] void fail(const QString &what, int systemError = 0) const;
+    QString reasonOfLastFailure() const;
+    // Removes the new file, leaving the earlier report alone; then throws.
+    [[noreturn]] void fail(const QString &what, int number, const QString &reason);
+    void discard();
 
-    QSaveFile m_file;
+    Patience m_patience;
+    QString m_path;   // as the failures name it
+    QString m_target; // where the report goes: what a link at m_path leads to
+    QFile m_file;     // the new report, beside the target until it replaces it
+    bool m_pending = false;
     QByteArray m_bytes; // the encoded text of a write; its room is kept for the next one
 };
 

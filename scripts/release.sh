@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release of the current commit: the .deb (scripts/package.sh), the Windows zip and
-# installer (scripts/windows-build.sh), each with its bill of materials (CycloneDX), and the
-# source of the Qt the zip and the installer carry (Debian's source package and the project's
+# installers (scripts/windows-build.sh), each with its bill of materials (CycloneDX), and the
+# source of the Qt the zip and the installers carry (Debian's source package and the project's
 # patches), into build/release-files with their SHA256SUMS, and prints the folder and the
 # checksums. The same commit gives the same files, byte for byte, wherever and whenever it is
 # built; scripts/reproduce.sh checks that.
@@ -24,11 +24,11 @@ program=$(scripts/windows-build.sh)
 name=$(basename "$program")
 mkdir -p "$out"
 deb=$(echo build/package/quorix_*.deb)
-cp "$deb" "build/windows/$name".{zip,msi} "$out"
+cp "$deb" "build/windows/$name"{.zip,.msi,-user.msi} "$out"
 scripts/deb-sbom.py "$deb" --commit "$(git rev-parse HEAD)" >"$out/$(basename "$deb").cdx.json"
-# The zip and the installer carry the same program folder, and so the same bill of materials.
-for package in zip msi; do
-  cp "$program/quorix.cdx.json" "$out/$name.$package.cdx.json"
+# The zip and the installers carry the same program folder, and so the same bill of materials.
+for package in "$name".zip "$name".msi "$name"-user.msi; do
+  cp "$program/quorix.cdx.json" "$out/$package.cdx.json"
 done
 # Qt's source, as the Windows program's notice says: Debian's source package, and the patches
 # the build applies to it, as the commit has them.

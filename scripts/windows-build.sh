@@ -2,7 +2,8 @@
 # Cross-builds the Windows program with MinGW-w64 and packs it: the program folder as
 # `cmake --install` lays it out, stripped, with the licences, notice and bill of materials of what
 # it ships (scripts/windows-notices.py), in build/windows/package/quorix-<version>-win64, and
-# beside build/windows/package its zip and its installer, named after the folder. Prints the
+# beside build/windows/package its zip and its installers, named after the folder: .msi for all
+# users, -user.msi for the current user alone. Prints the
 # program folder. The same commit gives the same zip and installer, byte for byte, wherever and
 # whenever they are built. The first run also builds Qt for Windows (about half an hour); later
 # runs reuse it from the cache.
@@ -46,7 +47,10 @@ zip=build/windows/$name.zip
 rm -f "$zip"
 (cd "$stage" && find "$name" | LC_ALL=C sort | TZ=UTC zip -X -q -@ "../$name.zip")
 echo "Built $zip ($(du -h "$zip" | cut -f1))" >&2
-msi=build/windows/$name.msi
-scripts/windows-msi.sh "$stage/$name" "$version" "$msi" >&2
-echo "Built $msi ($(du -h "$msi" | cut -f1))" >&2
+pack() { # the package, its scope
+  scripts/windows-msi.sh "$stage/$name" "$version" "$1" "$2" >&2
+  echo "Built $1 ($(du -h "$1" | cut -f1))" >&2
+}
+pack "build/windows/$name.msi" perMachine
+pack "build/windows/$name-user.msi" perUser
 echo "$stage/$name"

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Builds the Windows installer from build/windows/quorix.wxs (which CMake configures) and a
+# Builds a Windows installer from build/windows/quorix.wxs (which CMake configures) and a
 # program folder as `cmake --install build/windows` lays it out: every file in the folder goes
-# into Program Files\Quorix, listed by wixl-heat, so the list follows the install rules.
+# into the program's folder, listed by wixl-heat, so the list follows the install rules. SCOPE is
+# perMachine (the default: for all users, into Program Files\Quorix) or perUser (for the current
+# user alone, without elevation, into %LOCALAPPDATA%\Programs\Quorix).
 # The same folder and version give the same package, byte for byte: its times are
 # SOURCE_DATE_EPOCH (the commit's when not set) and its product and package codes come from a
 # hash of the version and the files, so a package with other contents has other codes.
 #
-#   scripts/windows-msi.sh PROGRAM_FOLDER VERSION PACKAGE
+#   scripts/windows-msi.sh PROGRAM_FOLDER VERSION PACKAGE [SCOPE]
 set -euo pipefail
 program=$(realpath "$1")
 version=$2
 package=$(realpath "$3")
+scope=${4:-perMachine}
 cd "$(dirname "$0")/../build/windows"
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 
@@ -39,7 +42,7 @@ name_uuid() {
     "${h:17:3}" "${h:20:12}" | tr a-f A-F
 }
 content=$({
-  echo "$version"
+  echo "$version $scope"
   cat quorix.wxs "$files"
   (cd "$program" && find . -type f | LC_ALL=C sort | xargs -d '\n' sha256sum)
 } | sha256sum | cut -c1-64)
@@ -48,7 +51,7 @@ package_code=$(name_uuid "package $content")
 
 # wixl stamps the summary information with the time it runs.
 TZ=UTC faketime -f "$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')" \
-  wixl --arch x64 -D Win64=yes -D Version="$version" -D ProductCode="$product_code" \
+  wixl --arch x64 -D Win64=yes -D Scope="$scope" -D Version="$version" -D ProductCode="$product_code" \
   -D ProgramFolder="$(realpath --relative-to=. "$program")" -o "$package" quorix.wxs "$files"
 # wixl (up to msitools 0.101 at least) ignores the Package element's Id and draws the package
 # code at random; it is a string of fixed length in the summary information, replaced in place.

@@ -6,11 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils xclip imagemagick bc
+scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils xclip imagemagick bc python3-pefile
 program=$(scripts/windows-build.sh)
 name=$(basename "$program")
 zip=build/windows/$name.zip
 msi=build/windows/$name.msi
+user_msi=build/windows/$name-user.msi
 # The tests' registry stand-ins run on this machine, so that Wine's TLS is only ever the client.
 cmake --preset release >/dev/null
 cmake --build --preset release --target quorix_test_server -j"$(nproc)"
@@ -36,6 +37,7 @@ mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "../$name.zip")
 shots=build/windows/screenshots
 trust_tool=build/windows/tests/windows/quorix_trust_authority.exe
-tests/windows/e2e.sh "$unpacked/$name" "$test_server" "$trust_tool" "$shots"
-tests/windows/msi.sh "$msi" "$program" "$test_server" "$trust_tool" "$shots"
+hold_tool=build/windows/tests/windows/quorix_hold_file.exe
+tests/windows/e2e.sh "$unpacked/$name" "$test_server" "$trust_tool" "$hold_tool" "$shots"
+tests/windows/msi.sh "$msi" "$user_msi" "$program" "$test_server" "$trust_tool" "$shots"
 echo "Screenshots of the Windows program under Wine: $shots"

@@ -7,10 +7,12 @@
 #include "whoisrecord.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +23,13 @@ namespace {
 void yieldToEventLoop(int times) {
     for (int i = 0; i < times; ++i)
         QCoreApplication::processEvents();
+}
+
+// The window is served while the report waits for a file that another program holds.
+void waitServingWindow(std::chrono::milliseconds time) {
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
@@ -129,7 +138,7 @@ void LookupFlow::doParse(const QString &pageText) {
             return;
         op.at(160);
         const QStringList places = m_reportPlaces(m_address);
-        ReportFile file;
+        ReportFile file(waitServingWindow);
         path = writeReport(record, places, file, op, yield);
         written = true;
     });

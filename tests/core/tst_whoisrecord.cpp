@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -94,6 +96,48 @@ const QString RipeReport = u"inetnum:      193.0.0.0 - 193.0.7.255\r\n"
 
 } // namespace
 
+// A report's folder: an earlier report of a known text, and what else is in it.
+class ReportFolder {
+public:
+    static constexpr QByteArrayView EarlierText = "inetnum: 193.0.0.0 - 193.0.7.255\r\n";
+
+    ReportFolder()
+        : m_path(m_dir.filePath(u"193.0.0.42.txt"_s)) {
+        QFile earlier(m_path);
+        if (earlier.open(QIODevice::WriteOnly))
+            earlier.write(EarlierText.data(), EarlierText.size());
+    }
+
+    const QString &path() const { return m_path; }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    QByteArray report() const {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+    }
+    QStringList besideReport() const {
+        QStringList names =
+            QDir(m_dir.path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        names.removeAll(QFileInfo(m_path).fileName());
+        return names;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+// Pauses for real, counting them.
+struct CountingPause {
+    int count = 0;
+    Pause pause() {
+        return [this](std::chrono::milliseconds time) {
+            ++count;
+            sleepFor(time);
+        };
+    }
+};
+
 class TestWhoisRecord : public QObject {
     Q_OBJECT
 
@@ -112,9 +156,16 @@ private slots:
     void reportFileInAMissingFolderFails();
     void reportThatCannotReachTheDiskLeavesTheEarlierOne_data();
     void reportThatCannotReachTheDiskLeavesTheEarlierOne();
+    void reportThatIsNotReplacedLeavesNothingBeside_data();
+    void reportThatIsNotReplacedLeavesNothingBeside();
 #ifdef Q_OS_WIN
     void reportPlacesAreTheRootOfDriveCThenDocuments();
+    void reportWaitsOutAnotherProgramsHold_data();
+    void reportWaitsOutAnotherProgramsHold();
 #else
+    void reportFileTakesTheRightsOfANewFileOrOfTheEarlierOne_data();
+    void reportFileTakesTheRightsOfANewFileOrOfTheEarlierOne();
+    void reportFileReplacesWhatALinkLeadsTo();
     void reportFileThatCannotGrowGivesTheSystemsReason();
     void reportPathIsInHome_data();
     void reportPathIsInHome();
@@ -399,12 +450,119 @@ void TestWhoisRecord::reportThatCannotReachTheDiskLeavesTheEarlierOne() {
     QCOMPARE(disk.leftBeside(path), QStringList());
 }
 
+void TestWhoisRecord::reportThatIsNotReplacedLeavesNothingBeside_data() {
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("the report is given up before it is whole") << u"given up"_s << QString();
+    QTest::newRow("a folder takes the report's place while it is written")
+        << u"folder"_s << u"could not be saved: "_s;
+}
+
+// A refusal that will not pass fails at once, without waiting.
+void TestWhoisRecord::reportThatIsNotReplacedLeavesNothingBeside() {
+    QFETCH(QString, trouble);
+    QFETCH(QString, failure);
+    ReportFolder folder;
+    CountingPause pauses;
+
+    QString description;
+    try {
+        ReportFile file(pauses.pause());
+        file.create(folder.path());
+        file.write(u"inetnum: 193.0.0.42\r\n");
+        if (trouble == u"folder") {
+            QVERIFY(QFile::remove(folder.path()));
+            QVERIFY(QDir().mkdir(folder.path()));
+            QFile inside(folder.path() + u"/inside"_s);
+            QVERIFY(inside.open(QIODevice::WriteOnly));
+            file.close();
+        }
+    } catch (const Failure &raised) {
+        description = raised.description;
+    }
+
+    QVERIFY2(description.contains(failure), qPrintable(description));
+    if (trouble == u"given up")
+        QCOMPARE(folder.report(), ReportFolder::EarlierText);
+    QCOMPARE(folder.besideReport(), QStringList());
+    QCOMPARE(pauses.count, 0);
+}
+
 #ifdef Q_OS_WIN
 void TestWhoisRecord::reportPlacesAreTheRootOfDriveCThenDocuments() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QCOMPARE(reportPlaces(u" 61.1.1.1"_s),
              QStringList({u"c:\\ 61.1.1.1.txt"_s,
                           QDir::toNativeSeparators(documents + u"/ 61.1.1.1.txt"_s)}));
+}
+
+// What another program holds, for how long (ms); the failure, if any, with Wine's error for the
+// hold. Windows gives the same errors: access denied for a file to be replaced, a sharing
+// violation for one to be moved.
+void TestWhoisRecord::reportWaitsOutAnotherProgramsHold_data() {
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<int>("milliseconds");
+    QTest::addColumn<QString>("failure");
+    const int longerThanThePatience = 3000;
+
+    QTest::newRow("the earlier report, held for half a second") << u"earlier"_s << 500 << QString();
+    QTest::newRow("the earlier report, held longer than the patience")
+        << u"earlier"_s << longerThanThePatience
+        << u"could not be saved: "_s + systemErrorText(ERROR_ACCESS_DENIED);
+    QTest::newRow("the new report, held for half a second") << u"new"_s << 500 << QString();
+    QTest::newRow("the new report, held longer than the patience")
+        << u"new"_s << longerThanThePatience
+        << u"could not be saved: "_s + systemErrorText(ERROR_SHARING_VIOLATION);
+    QTest::newRow("a read-only earlier report")
+        << u"none"_s << 0 << u"could not be created: Existing file "_s;
+}
+
+void TestWhoisRecord::reportWaitsOutAnotherProgramsHold() {
+    QFETCH(QString, held);
+    QFETCH(int, milliseconds);
+    QFETCH(QString, failure);
+    ReportFolder folder;
+    if (held == u"none")
+        QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner));
+    CountingPause pauses;
+    QProcess holder;
+    const QByteArray written = "inetnum: 193.0.0.42\r\n";
+
+    QString description;
+    try {
+        ReportFile file(pauses.pause());
+        file.create(folder.path());
+        file.write(QString::fromLatin1(written));
+        if (held != u"none") {
+            // The new report is open for writing, so it is held sharing writing too.
+            const QString path = held == u"earlier"
+                                     ? folder.path()
+                                     : folder.filePath(folder.besideReport().value(0));
+            holder.start(qEnvironmentVariable("QUORIX_HOLD_FILE"),
+                         {QDir::toNativeSeparators(path), QString::number(milliseconds),
+                          held == u"earlier" ? u"read"_s : u"read-write"_s});
+            QVERIFY(holder.waitForReadyRead(10'000));
+            QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        }
+        file.close();
+    } catch (const Failure &raised) {
+        description = raised.description;
+    }
+    holder.waitForFinished(10'000);
+
+    if (failure.isEmpty()) {
+        QCOMPARE(description, QString());
+        QCOMPARE(folder.report(), written);
+        QVERIFY2(pauses.count > 0, "the hold was over before the report replaced the earlier one");
+    } else {
+        QVERIFY2(description.contains(u"193.0.0.42.txt "_s + failure), qPrintable(description));
+        QCOMPARE(folder.report(), ReportFolder::EarlierText);
+    }
+    QCOMPARE(folder.besideReport(), QStringList());
+    if (held == u"none")
+        QCOMPARE(pauses.count, 0);
+    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 #else
 void TestWhoisRecord::reportFileThatCannotGrowGivesTheSystemsReason() {
@@ -434,6 +592,50 @@ void TestWhoisRecord::reportFileThatCannotGrowGivesTheSystemsReason() {
     QVERIFY2(description.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))),
              qPrintable(description));
     QVERIFY(!QFile::exists(path));
+}
+
+// The rights of a report a user made with the umask of 022.
+void TestWhoisRecord::reportFileTakesTheRightsOfANewFileOrOfTheEarlierOne_data() {
+    QTest::addColumn<int>("earlierMode"); // 0 for none
+    QTest::addColumn<int>("mode");
+
+    QTest::newRow("a new report") << 0 << 0644;
+    QTest::newRow("one that replaces an earlier report") << 0640 << 0640;
+}
+
+void TestWhoisRecord::reportFileTakesTheRightsOfANewFileOrOfTheEarlierOne() {
+    QFETCH(int, earlierMode);
+    QFETCH(int, mode);
+    ReportFolder folder;
+    if (earlierMode == 0)
+        QVERIFY(QFile::remove(folder.path()));
+    else
+        QCOMPARE(chmod(QFile::encodeName(folder.path()).constData(), mode_t(earlierMode)), 0);
+    const mode_t oldMask = umask(022);
+
+    ReportFile file;
+    file.create(folder.path());
+    file.close();
+
+    umask(oldMask);
+    struct stat status {};
+    QCOMPARE(stat(QFile::encodeName(folder.path()).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 0777), mode);
+}
+
+void TestWhoisRecord::reportFileReplacesWhatALinkLeadsTo() {
+    ReportFolder folder;
+    const QString link = folder.path() + u".link"_s;
+    QVERIFY(QFile::link(folder.path(), link));
+
+    ReportFile file;
+    file.create(link);
+    file.write(u"a: b\r\n");
+    file.close();
+
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(folder.report(), QByteArray("a: b\r\n"));
+    QCOMPARE(folder.besideReport(), QStringList({QFileInfo(link).fileName()}));
 }
 
 void TestWhoisRecord::reportPathIsInHome_data() {

@@ -7,18 +7,21 @@
 # for all but elevated programs, the report goes to the user's Documents folder. A server error,
 # a certificate for another host and a page over the size limit give the failure report and
 # leave the window ready for the next lookup; the program's peak memory is printed around them.
+# An earlier report that another program holds for a moment is replaced once it lets go; one it
+# holds for longer fails the lookup and stays as it was, with nothing beside it.
 # Last, behind a proxy that wants credentials, the dialog asks for them once.
 #
-#   tests/windows/e2e.sh PROGRAM_FOLDER TEST_SERVER TRUST_TOOL SCREENSHOT_FOLDER
+#   tests/windows/e2e.sh PROGRAM_FOLDER TEST_SERVER TRUST_TOOL HOLD_TOOL SCREENSHOT_FOLDER
 #
-# TEST_SERVER is quorix_test_server built for this machine, TRUST_TOOL the Windows build's
-# quorix_trust_authority.exe.
+# TEST_SERVER is quorix_test_server built for this machine, TRUST_TOOL and HOLD_TOOL the Windows
+# build's quorix_trust_authority.exe and quorix_hold_file.exe.
 set -euo pipefail
 program=$(realpath "$1")
 test_server=$(realpath "$2")
 trust_tool=$(realpath "$3")
-mkdir -p "$4"
-shots=$(realpath "$4")
+hold_tool=$(realpath "$4")
+mkdir -p "$5"
+shots=$(realpath "$5")
 source "$(dirname "$0")/session.sh"
 pages=$here/../pages
 
@@ -109,6 +112,38 @@ check_report "the root of drive C refusing files" 193.0.0.1 "$here/reports/ripe.
 check "the root of drive C refusing files: nothing new is there" \
   test "$(ls -A "$WINEPREFIX/drive_c")" = "$root_files"
 root_accepts
+
+# Another program holds the earlier report open, sharing reading only, as virus scanners, sync
+# clients and the search indexer do for a moment after a file changes. Quorix waits a hold out for
+# about two seconds; a longer one fails the lookup and leaves the earlier report as it was.
+earlier_report() { printf 'inetnum: an earlier report\r\n' >"$(report_of 193.0.0.1)"; }
+hold_report() { # for how long, in ms
+  "${wine[@]}" "$hold_tool" "$("${wine[@]}" winepath -w "$(report_of 193.0.0.1)" 2>/dev/null)" \
+    "$1" >"$work/hold.out" 2>&1 &
+  hold=$!
+  wait_for 10 grep -q '^held' "$work/hold.out"
+}
+earlier_report
+hold_report 2000
+look_up 193.0.0.1
+check_report "the earlier report held for 2 s from before the lookup" 193.0.0.1 "$here/reports/ripe.txt"
+wait "$hold"
+earlier_report
+hold_report 6000
+look_up 193.0.0.1
+check "the earlier report held for 6 s: gives the failure report" wait_for 60 window_shows '^Quorix$'
+sleep 1
+shoot failure-held-report
+check "the earlier report held for 6 s: the report says so" grep -qF \
+  'Error Description : The report file c:\193.0.0.1.txt could not be saved: Access denied.' \
+  <(failure_report)
+xdotool windowactivate --sync "$(window_id '^Quorix$')" key Return
+check "the earlier report held for 6 s: the earlier report is as it was" \
+  cmp "$(report_of 193.0.0.1)" <(printf 'inetnum: an earlier report\r\n')
+check "the earlier report held for 6 s: nothing is left beside it" \
+  test -z "$(find "$reports" -maxdepth 1 -name '193.0.0.1.txt?*')"
+check "the earlier report held for 6 s: no editor opens" not window_shows '193\.0\.0\.1\.txt'
+wait "$hold"
 
 # Behind a proxy that wants Basic credentials: Quorix asks for them once, in its dialog.
 xdotool windowactivate --sync "$window" key alt+F4

@@ -36,6 +36,7 @@ check() { # description, then the test command
     failed=$((failed + 1))
   fi
 }
+not() { ! "$@"; }
 # The last line, and the exit status: whether all passed.
 summary() {
   echo "$passed passed, $failed failed"

@@ -1,0 +1,121 @@
+#include "patience.h"
+
+#include <QDir>
+#include <QList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+using namespace Qt::StringLiterals;
+using namespace quorix;
+using std::chrono::milliseconds;
+
+Q_DECLARE_METATYPE(quorix::Occupant)
+
+class TestPatience : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mayPassSoon_data();
+    void mayPassSoon();
+    void occupant_data();
+    void occupant();
+    void waits_data();
+    void waits();
+};
+
+void TestPatience::mayPassSoon_data() {
+    QTest::addColumn<quint32>("error");
+    QTest::addColumn<Occupant>("occupant");
+    QTest::addColumn<bool>("mayPass");
+
+    QTest::newRow("sharing violation: the file to move is open")
+        << WindowsError::SharingViolation << Occupant::Nothing << true;
+    QTest::newRow("sharing violation on an earlier report")
+        << WindowsError::SharingViolation << Occupant::WritableFile << true;
+    QTest::newRow("lock violation")
+        << WindowsError::LockViolation << Occupant::WritableFile << true;
+    QTest::newRow("access denied: the earlier report is open")
+        << WindowsError::AccessDenied << Occupant::WritableFile << true;
+    QTest::newRow("access denied: a read-only earlier report")
+        << WindowsError::AccessDenied << Occupant::ReadOnlyFile << false;
+    QTest::newRow("access denied: a folder of the report's name")
+        << WindowsError::AccessDenied << Occupant::Folder << false;
+    QTest::newRow("access denied: the folder refuses a new file")
+        << WindowsError::AccessDenied << Occupant::Nothing << false;
+    QTest::newRow("disk full") << quint32(112) << Occupant::WritableFile << false;
+    QTest::newRow("path not found") << quint32(3) << Occupant::Nothing << false;
+}
+
+void TestPatience::mayPassSoon() {
+    QFETCH(quint32, error);
+    QFETCH(Occupant, occupant);
+    QFETCH(bool, mayPass);
+
+    QCOMPARE(quorix::mayPassSoon(error, occupant), mayPass);
+}
+
+void TestPatience::occupant_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Occupant>("occupant");
+
+    QTest::newRow("nothing") << u"missing.txt"_s << Occupant::Nothing;
+    QTest::newRow("a file") << u"writable.txt"_s << Occupant::WritableFile;
+    QTest::newRow("a read-only file") << u"read-only.txt"_s << Occupant::ReadOnlyFile;
+    QTest::newRow("a folder") << u"folder"_s << Occupant::Folder;
+}
+
+void TestPatience::occupant() {
+    QFETCH(QString, name);
+    QFETCH(Occupant, occupant);
+    QTemporaryDir dir;
+    for (const char *file : {"writable.txt", "read-only.txt"}) {
+        QFile created(dir.filePath(QString::fromLatin1(file)));
+        QVERIFY(created.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::setPermissions(dir.filePath(u"read-only.txt"_s), QFileDevice::ReadOwner));
+    QVERIFY(QDir(dir.path()).mkdir(u"folder"_s));
+#ifndef Q_OS_WIN
+    if (occupant == Occupant::ReadOnlyFile && geteuid() == 0)
+        QSKIP("root may write any file");
+#endif
+
+    QCOMPARE(occupantAt(dir.filePath(name)), occupant);
+}
+
+// Failures that pass after a number of tries, or never (-1).
+void TestPatience::waits_data() {
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<bool>("mayPass");
+    QTest::addColumn<QList<int>>("waits");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("success at once") << 0 << true << QList<int>{} << 0;
+    QTest::newRow("a refusal that stays") << -1 << false << QList<int>{} << 7;
+    QTest::newRow("a hold of three tries") << 3 << true << QList<int>{20, 40, 80} << 0;
+    // The last wait ends two seconds after the first try, which is followed by the last try.
+    QTest::newRow("a hold that outlasts the patience")
+        << -1 << true << QList<int>{20, 40, 80, 160, 320, 640, 740} << 7;
+}
+
+void TestPatience::waits() {
+    QFETCH(int, failures);
+    QFETCH(bool, mayPass);
+    QFETCH(QList<int>, waits);
+    QFETCH(int, result);
+    QList<int> waited;
+    int tries = 0;
+    const Patience patience([&](milliseconds time) { waited.push_back(int(time.count())); });
+
+    const int error = patience.attempt([&] { return failures >= 0 && tries++ >= failures ? 0 : 7; },
+                                       [&](int error) { return error == 7 && mayPass; });
+
+    QCOMPARE(error, result);
+    QCOMPARE(waited, waits);
+}
+
+QTEST_GUILESS_MAIN(TestPatience)
+#include "tst_patience.moc"
