@@ -685,7 +685,8 @@ void TestPageFetcher::failureAtTheProxyNamesIt() {
         break;
     }
     PageFetcher fetcher;
-    fetcher.setDeadline(300ms);
+    // Silence is waited out briefly; a close has time to arrive, which Schannel under Wine takes.
+    fetcher.setDeadline(trouble == Trouble::ServerCloses ? 10s : 300ms);
     useHttpProxy(port);
 
     QVERIFY(load(fetcher, address));
@@ -734,8 +735,14 @@ void TestPageFetcher::readsOverHttp11Only() {
 
     const QList<TlsServers::Request> seen = servers.requests(u"registries"_s).mid(before);
     QCOMPARE(seen.size(), addresses.size());
+#ifdef Q_OS_WIN
+    // Schannel in this Qt offers no ALPN at all, so the server picks nothing.
+    const QByteArray protocol = "-"_ba;
+#else
+    const QByteArray protocol = "http/1.1"_ba;
+#endif
     for (const TlsServers::Request &request : seen) {
-        QCOMPARE(request.protocol, "http/1.1"_ba);
+        QCOMPARE(request.protocol, protocol);
         QCOMPARE(request.version, "HTTP/1.1"_ba);
     }
     for (const LocalHttpServer::Request &request : proxy.requests()) {

@@ -361,7 +361,10 @@ void TestFrmMain::closingWhileConnectingFetchesNothing() {
 // Also after a message box, which leaves the window inactive for a while.
 void TestFrmMain::focusAddressBox() {
     m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    // The minimal platform, which the tests use on Windows, leaves activation to the application.
+    if (QGuiApplication::platformName() == u"minimal"_s)
+        QApplication::setActiveWindow(m_window);
+    QTRY_VERIFY(m_window->isActiveWindow());
     txtIP()->setFocus();
     QCOMPARE(QApplication::focusWidget(), txtIP());
 }
