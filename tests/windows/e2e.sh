@@ -126,6 +126,8 @@ hold_report() { # for how long, in ms
 earlier_report
 hold_report 2000
 look_up 193.0.0.1
+# The earlier report is there from the start: the new one replaces it once the hold ends.
+wait_for 10 not grep -qF 'an earlier report' "$(report_of 193.0.0.1)" || true
 check_report "the earlier report held for 2 s from before the lookup" 193.0.0.1 "$here/reports/ripe.txt"
 wait "$hold"
 earlier_report
