@@ -20,7 +20,10 @@ export SOURCE_DATE_EPOCH
 # The zip carries the modes of the folders the install makes, which mkdir takes from the umask.
 umask 022
 
-cmake --preset windows >/dev/null
+# Qt's folders stay in CMake's cache: another Qt (a new patch, a security upload) configures afresh.
+fresh=()
+grep -qsF "Qt6Core_DIR:PATH=$QUORIX_WINDOWS_QT/" build/windows/CMakeCache.txt || fresh=(--fresh)
+cmake --preset windows "${fresh[@]}" >/dev/null
 cmake --build --preset windows --target quorix >&2
 
 cached() { sed -n "s/^$1:[A-Z]*=//p" build/windows/CMakeCache.txt; }
