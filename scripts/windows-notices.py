@@ -59,7 +59,7 @@ BUILT_INTO = {
     "icc-sRGB-color-profile": ("Qt6Gui.dll", []),
     "opengl-headers": ("Qt6Gui.dll", ["opengl"]),
     "opengl-es2-headers": ("Qt6Gui.dll", ["opengl"]),
-    "vulkan-xml-spec": ("Qt6Gui.dll", ["vulkan"]),
+    "vulkan-*": ("Qt6Gui.dll", ["vulkan"]),  # the Vulkan registry's files, whatever Qt names them
     "VulkanMemoryAllocator": ("Qt6Gui.dll", ["vulkan"]),
     "psl": ("Qt6Network.dll", ["topleveldomain"]),
     "libpsl": ("Qt6Network.dll", ["topleveldomain"]),
@@ -128,10 +128,13 @@ def shipped_attributions(source, features):
     for library, (entry, folder) in sorted(attributions(source).items()):
         if library in NEVER_BUILT_INTO:
             continue
-        if library not in BUILT_INTO:
+        known = BUILT_INTO.get(library) or next(
+            (where for key, where in BUILT_INTO.items()
+             if key.endswith("*") and library.startswith(key[:-1])), None)
+        if known is None:
             raise SystemExit(f"Qt's source describes a library {library} ({folder}) that is not "
                              "known to be built into the shipped DLLs or not: add it to a table")
-        dll, needs = BUILT_INTO[library]
+        dll, needs = known
         if all(features.get(need.lstrip("!"), False) != need.startswith("!") for need in needs):
             shipped.append((entry, folder, dll))
     return shipped

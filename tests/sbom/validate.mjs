@@ -2,9 +2,9 @@
 // validator of CycloneDX's own library; prints what is wrong and fails if anything is.
 //   node validate.mjs BOM.json...
 import { readFile } from 'node:fs/promises';
-import { Spec, Validation } from '@cyclonedx/cyclonedx-library';
+import { Validation } from '@cyclonedx/cyclonedx-library';
 
-const validator = new Validation.JsonStrictValidator(Spec.Version.v1dot5);
+const validator = new Validation.JsonStrictValidator('1.5');
 let failed = false;
 for (const path of process.argv.slice(2)) {
   const errors = await validator.validate(await readFile(path, 'utf8'));
