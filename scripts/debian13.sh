@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs a command in Debian 13 ("trixie"), with this checkout at the same path:
+#
+#   scripts/debian13.sh ctest --preset debug
+#
+# The environment is a plain Debian 13 made once by Debian's mmdebstrap into the cache and kept
+# there; packages that a command installs into it stay. Inside, build/ is build/debian13/ of the
+# checkout, so the same presets build apart from Debian 12's, and the cache is the same folder as
+# outside. The mounts live in a namespace of their own and go with the command.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+checkout=$PWD
+if [ "$(id -u)" -ne 0 ]; then
+  exec sudo --preserve-env=QUORIX_CACHE,XDG_CACHE_HOME,HOME "$0" "$@"
+fi
+scripts/setup.sh mmdebstrap >&2
+
+cache=${QUORIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorix}
+# What the project builds and tests with from the start; setup.sh adds the rest on first use.
+packages=build-essential,cmake,ninja-build,qt6-base-dev,desktop-file-utils,appstream,python3
+recipe=$(sha256sum "$0" | cut -c1-8)
+root=$cache/debian13-$recipe
+mkdir -p "$cache"
+exec 9>"$root.lock"
+flock 9
+if [ ! -e "$root/.made" ]; then
+  rm -rf "$root"
+  echo "Making Debian 13 in $root" >&2
+  mmdebstrap --quiet --variant=apt --include="$packages" trixie "$root" \
+    "deb http://deb.debian.org/debian trixie main" \
+    "deb http://deb.debian.org/debian trixie-updates main" \
+    "deb http://deb.debian.org/debian-security trixie-security main" >&2
+  touch "$root/.made"
+fi
+exec 9>&-
+
+mkdir -p build/debian13
+# shellcheck disable=SC2016 # expanded by the inner shell
+inside='
+set -euo pipefail
+root=$1 checkout=$2 cache=$3
+shift 3
+mount --rbind /dev "$root/dev"
+mount -t proc proc "$root/proc"
+mount --rbind /sys "$root/sys"
+mount -t tmpfs tmpfs "$root/tmp"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+mkdir -p "$root$checkout" "$root$cache"
+mount --bind "$checkout" "$root$checkout"
+mount --bind "$checkout/build/debian13" "$root$checkout/build"
+mount --bind "$cache" "$root$cache"
+exec chroot "$root" env -C "$checkout" HOME=/root QUORIX_CACHE="$cache" "$@"
+'
+# A shared lock, so that making the environment anew waits for the commands running in it.
+exec unshare --mount --pid --fork --kill-child -- flock -s "$root.lock" \
+  bash -c "$inside" inside "$root" "$checkout" "$cache" "$@"
