@@ -57,7 +57,7 @@ void removeIfAbandoned(const QString &path) {
     BY_HANDLE_FILE_INFORMATION information{};
     if (GetFileInformationByHandle(file, &information) &&
         !(information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
-        information.nNumberOfLinks == 1) {
+        information.nNumberOfLinks <= 1) { // Wine counts none
         FILE_DISPOSITION_INFO disposition{TRUE};
         SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
     }
@@ -185,6 +185,8 @@ int linkBeside(int handle, const QString &target, QString &name) {
     }
 }
 
+// A new file's lock is free; where the file system keeps no locks (ENOLCK), the file is only as
+// safe as its random name.
 void markInUse(int handle) {
     flock(handle, LOCK_EX | LOCK_NB);
 }

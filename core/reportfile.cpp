@@ -142,7 +142,8 @@ void ReportFile::openNew(bool replacing) {
     const QFileDevice::Permissions rights = newFileRights(replacing);
     if (const int handle = reportdisk::createUnnamed(m_target, modeOf(rights)); handle >= 0) {
         m_newName.clear();
-        m_file.open(handle, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+        if (!m_file.open(handle, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+            fail(Stage::Created, m_file.error(), m_file.errorString());
     } else if (const int error = errno; !reportdisk::makesNoUnnamedFiles(error)) {
         fail(Stage::Created, QFileDevice::OpenError, systemErrorText(error));
     } else {
