@@ -44,7 +44,8 @@ constexpr Qt::CaseSensitivity NameCase = Qt::CaseSensitive;
 
 bool isLeftoverName(const QString &name, const QString &reportName) {
     const QString prefix = reportName + Infix;
-    return name.startsWith(prefix, NameCase) && isRandomPart(QStringView(name).sliced(prefix.size()));
+    return name.startsWith(prefix, NameCase) &&
+           isRandomPart(QStringView(name).sliced(prefix.size()));
 }
 
 #ifdef Q_OS_WIN
@@ -56,7 +57,8 @@ void removeIfAbandoned(const QString &path) {
         return;
     BY_HANDLE_FILE_INFORMATION information{};
     if (GetFileInformationByHandle(file, &information) &&
-        !(information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+        !(information.dwFileAttributes &
+          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
         information.nNumberOfLinks <= 1) { // Wine counts none
         FILE_DISPOSITION_INFO disposition{TRUE};
         SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
@@ -71,7 +73,8 @@ bool isUnsupportedSync(int error) {
 // No writer holds its lock, and the name still leads to the file that was looked at.
 void removeIfAbandoned(const QString &path) {
     const QByteArray name = QFile::encodeName(path);
-    const int handle = open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int handle =
+        open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (handle < 0)
         return;
     struct stat opened {};

@@ -188,9 +188,8 @@ void ReportFile::close() {
 }
 
 void ReportFile::moveInPlace() {
-    const int error =
-        m_patience.attempt([&] { return reportdisk::moveOver(m_newName, m_target); },
-                           [&](int error) { return isBriefHold(error, m_target); });
+    const int error = m_patience.attempt([&] { return reportdisk::moveOver(m_newName, m_target); },
+                                         [&](int error) { return isBriefHold(error, m_target); });
     if (error != 0) {
         std::optional<QStringList> holders;
         if (isBriefHold(error, m_target))

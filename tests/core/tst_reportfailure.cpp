@@ -33,12 +33,14 @@ void TestReportFailure::wordsWhatHappened_data() {
     QTest::addColumn<Trouble>("trouble");
     QTest::addColumn<QString>("description");
 
-    QTest::newRow("not created")
-        << Trouble{Path, Stage::Created, 5, u"No such file or directory"_s, std::nullopt}
-        << u"The report file "_s + Named + u" could not be created: No such file or directory"_s;
-    QTest::newRow("not written")
-        << Trouble{Path, Stage::Written, 7, u"No space left on device"_s, std::nullopt}
-        << u"The report file "_s + Named + u" could not be written: No space left on device"_s;
+    QTest::newRow("not created") << Trouble{Path, Stage::Created, 5, u"No such file or directory"_s,
+                                            std::nullopt}
+                                 << u"The report file "_s + Named +
+                                        u" could not be created: No such file or directory"_s;
+    QTest::newRow("not written") << Trouble{Path, Stage::Written, 7, u"No space left on device"_s,
+                                            std::nullopt}
+                                 << u"The report file "_s + Named +
+                                        u" could not be written: No space left on device"_s;
     QTest::newRow("not saved, held by no program that Windows can name")
         << held(QStringList{})
         << u"The report file "_s + Named +

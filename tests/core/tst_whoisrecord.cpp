@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-
 #include <cstdlib>
 #include <memory>
 
@@ -547,8 +546,7 @@ void TestWhoisRecord::onlyTheReportsOwnLeftoversGo_data() {
     QTest::newRow("another report's leftover")
         << u"193.0.0.43.txt.quorix-AbC123"_s << u"file"_s << true;
     QTest::newRow("one character short") << u"193.0.0.42.txt.quorix-AbC12"_s << u"file"_s << true;
-    QTest::newRow("one character more")
-        << u"193.0.0.42.txt.quorix-AbC1234"_s << u"file"_s << true;
+    QTest::newRow("one character more") << u"193.0.0.42.txt.quorix-AbC1234"_s << u"file"_s << true;
     QTest::newRow("not a letter or digit")
         << u"193.0.0.42.txt.quorix-AbC12~"_s << u"file"_s << true;
     QTest::newRow("a folder of the pattern")
@@ -587,9 +585,9 @@ void TestWhoisRecord::onlyTheReportsOwnLeftoversGo() {
     if (kind == u"link")
         QVERIFY(QFile::link(elsewhere, path));
     if (kind == u"second name")
-        QCOMPARE(::link(QFile::encodeName(elsewhere).constData(),
-                        QFile::encodeName(path).constData()),
-                 0);
+        QCOMPARE(
+            ::link(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()),
+            0);
     if (kind == u"another user's") {
         if (geteuid() != 0)
             QSKIP("needs root, to give a file to another user");
@@ -632,9 +630,9 @@ void TestWhoisRecord::reportWithAPathOverWindowsLimit() {
     }
 
     QCOMPARE(SmallDisk::readFile(path), QByteArray("second: report\r\n"));
-    QCOMPARE(QDir(deep).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                  QDir::System),
-             QStringList{u"193.0.0.42.txt"_s});
+    QCOMPARE(
+        QDir(deep).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+        QStringList{u"193.0.0.42.txt"_s});
 }
 
 #ifdef Q_OS_WIN
@@ -886,7 +884,8 @@ void TestWhoisRecord::reportSyncs() {
     QFETCH(QByteArray, answer);
     QFETCH(QString, failure);
     QFETCH(bool, replaced);
-    auto *onFolderSync = reinterpret_cast<void (**)()>(dlsym(RTLD_DEFAULT, "quorix_on_folder_sync"));
+    auto *onFolderSync =
+        reinterpret_cast<void (**)()>(dlsym(RTLD_DEFAULT, "quorix_on_folder_sync"));
     if (!onFolderSync)
         QSKIP("needs the sync shim preloaded, as tst_whoisrecord_syncs runs it");
     ReportFolder folder;
