@@ -887,7 +887,7 @@ void TestWhoisRecord::reportSyncs() {
     auto *onFolderSync =
         reinterpret_cast<void (**)()>(dlsym(RTLD_DEFAULT, "quorix_on_folder_sync"));
     if (!onFolderSync)
-        QSKIP("needs the sync shim preloaded, as tst_whoisrecord_syncs runs it");
+        QSKIP("needs the file system shim preloaded, as tst_whoisrecord_syncs runs it");
     ReportFolder folder;
     static const ReportFolder *watched = nullptr;
     static QByteArray reportAtFolderSync;
