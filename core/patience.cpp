@@ -41,16 +41,19 @@ void sleepFor(std::chrono::milliseconds time) {
 
 int Patience::attempt(const std::function<int()> &operation,
                       const std::function<bool(int error)> &mayPass) const {
-    std::chrono::milliseconds waited{0};
-    std::chrono::milliseconds wait = FirstWait;
+    using std::chrono::milliseconds;
+    const auto start = m_clock();
+    const auto waited = [&] { return std::chrono::duration_cast<milliseconds>(m_clock() - start); };
+    milliseconds nextTry{0};
+    milliseconds wait = FirstWait;
     for (;;) {
         const int error = operation();
-        if (error == 0 || waited >= AllWaits || !mayPass(error))
+        if (error == 0 || waited() >= AllWaits || !mayPass(error))
             return error;
-        wait = std::min(wait, AllWaits - waited);
-        m_pause(wait);
-        waited += wait;
+        nextTry = std::min(nextTry + wait, AllWaits);
         wait *= 2;
+        for (milliseconds now = waited(); now < nextTry; now = waited())
+            m_pause(nextTry - now);
     }
 }
 

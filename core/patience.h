@@ -30,20 +30,24 @@ bool mayPassSoon(quint32 windowsError, Occupant occupant);
 // hold on it. Only Windows has them: POSIX renames and deletes pass over open files.
 bool isBriefHold(int systemError, const QString &path);
 
-// Waits the time given. The window's waits serve its events meanwhile.
+// Waits the time given. The window's waits serve its events meanwhile. A pause may come back
+// early; the patience goes by its clock.
 using Pause = std::function<void(std::chrono::milliseconds)>;
 void sleepFor(std::chrono::milliseconds time);
+using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
 // Tries a file operation again, at growing intervals, while its failure is a brief hold, for
 // about two seconds in all: longer than a scanner's look at a small file takes, short enough that
-// the user still waits for the answer when a hold does not pass.
+// the user still waits for the answer when a hold does not pass. The tries are due at fixed
+// times after the first, so a pause that comes back early only brings more pauses.
 class Patience {
 public:
     static constexpr std::chrono::milliseconds FirstWait{20};
     static constexpr std::chrono::milliseconds AllWaits{2000};
 
-    explicit Patience(Pause pause)
-        : m_pause(std::move(pause)) {}
+    explicit Patience(Pause pause, Clock clock = std::chrono::steady_clock::now)
+        : m_pause(std::move(pause))
+        , m_clock(std::move(clock)) {}
 
     // operation gives 0 or the system's error of its failure, which mayPass judges. Gives the
     // last try's result.
@@ -52,6 +56,7 @@ public:
 
 private:
     Pause m_pause;
+    Clock m_clock;
 };
 
 } // namespace quorix

@@ -1,22 +1,20 @@
 #include "reportfile.h"
 
 #include "failure.h"
+#include "fileholders.h"
+#include "reportdisk.h"
 #include "systemerror.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #ifdef Q_OS_WIN
 #include <QStandardPaths>
-#include <io.h>
 #include <qt_windows.h>
-#include <string>
 #else
 #include <QStringEncoder>
 #include <cerrno>
-#include <cstdio>
 #include <pwd.h>
 #include <unistd.h>
 #endif
@@ -24,6 +22,8 @@
 using namespace Qt::StringLiterals;
 
 namespace quorix {
+
+using reportfailure::Stage;
 
 namespace {
 
@@ -61,58 +61,22 @@ void encode(QStringView text, QByteArray &bytes) {
 }
 #endif
 
-bool syncToDisk(QFileDevice &file) {
-#ifdef Q_OS_WIN
-    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle())));
-#else
-    return fsync(file.handle()) == 0;
-#endif
-}
-
 // Windows keeps a file's rights in an access list inherited from its folder, which permissions of
 // its own would replace. Elsewhere a new report gets the rights a new file gets, and one that
 // replaces another is its owner's alone until it takes over the earlier one's.
-#ifdef Q_OS_WIN
-bool openNew(QFile &file, bool) {
-    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-}
-#else
-bool openNew(QFile &file, bool replacing) {
+#ifndef Q_OS_WIN
+QFileDevice::Permissions newFileRights(bool replacing) {
     using P = QFileDevice::Permission;
-    const QFileDevice::Permissions rights = replacing
-                                                ? P::ReadOwner | P::WriteOwner
-                                                : P::ReadOwner | P::WriteOwner | P::ReadGroup |
-                                                      P::WriteGroup | P::ReadOther | P::WriteOther;
-    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, rights);
-}
-#endif
-
-// Each gives 0, or the system's error.
-#ifdef Q_OS_WIN
-std::wstring nativePath(const QString &path) {
-    return QDir::toNativeSeparators(path).toStdWString();
+    return replacing ? P::ReadOwner | P::WriteOwner
+                     : P::ReadOwner | P::WriteOwner | P::ReadGroup | P::WriteGroup | P::ReadOther |
+                           P::WriteOther;
 }
 
-// Written through, the new name is on the disk too before the report counts as saved.
-int moveOver(const QString &from, const QString &to) {
-    return MoveFileExW(nativePath(from).c_str(), nativePath(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? 0
-               : int(GetLastError());
-}
-
-int removeFile(const QString &path) {
-    return DeleteFileW(nativePath(path).c_str()) ? 0 : int(GetLastError());
-}
-#else
-int moveOver(const QString &from, const QString &to) {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0
-               ? 0
-               : errno;
-}
-
-int removeFile(const QString &path) {
-    return unlink(QFile::encodeName(path).constData()) == 0 ? 0 : errno;
+unsigned modeOf(QFileDevice::Permissions rights) {
+    using P = QFileDevice::Permission;
+    return (rights & P::ReadOwner ? 0400 : 0) | (rights & P::WriteOwner ? 0200 : 0) |
+           (rights & P::ReadGroup ? 040 : 0) | (rights & P::WriteGroup ? 020 : 0) |
+           (rights & P::ReadOther ? 04 : 0) | (rights & P::WriteOther ? 02 : 0);
 }
 #endif
 
@@ -122,19 +86,6 @@ QString followLinks(const QString &path) {
     for (int depth = 0; depth < 128 && file.isSymLink(); ++depth)
         file.setFile(file.symLinkTarget());
     return file.isSymLink() ? path : file.filePath();
-}
-
-// A name no file has beside the target, as a QSaveFile names its file: "<name>.XXXXXX".
-QString nameBeside(const QString &target) {
-    static constexpr char Characters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString name;
-    do {
-        name = target + u'.';
-        for (int i = 0; i < 6; ++i)
-            name += QLatin1Char(Characters[QRandomGenerator::global()->bounded(62)]);
-    } while (QFileInfo::exists(name));
-    return name;
 }
 
 // The words of a QSaveFile, translated as its own.
@@ -166,19 +117,44 @@ void ReportFile::create(const QString &path) {
     m_path = path;
     const QFileInfo earlier(path);
     if (earlier.exists() && !earlier.isWritable())
-        fail(u"could not be created"_s, QFileDevice::WriteError,
+        fail(Stage::Created, QFileDevice::WriteError,
              saveFileText("Existing file %1 is not writable").arg(path));
     if (earlier.isDir())
-        fail(u"could not be created"_s, QFileDevice::WriteError,
+        fail(Stage::Created, QFileDevice::WriteError,
              saveFileText("Filename refers to a directory"));
     m_target = followLinks(path);
-    m_file.setFileName(nameBeside(m_target));
-    if (!openNew(m_file, earlier.exists()))
-        fail(u"could not be created"_s, m_file.error(), m_file.errorString());
+    reportdisk::removeLeftovers(m_target);
+    openNew(earlier.exists());
     m_pending = true;
     if (earlier.exists())
         m_file.setPermissions(earlier.permissions());
 }
+
+#ifdef Q_OS_WIN
+void ReportFile::openNew(bool) {
+    m_newName = reportdisk::nameBeside(m_target);
+    m_file.setFileName(m_newName);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        fail(Stage::Created, m_file.error(), m_file.errorString());
+}
+#else
+void ReportFile::openNew(bool replacing) {
+    const QFileDevice::Permissions rights = newFileRights(replacing);
+    if (const int handle = reportdisk::createUnnamed(m_target, modeOf(rights)); handle >= 0) {
+        m_newName.clear();
+        if (!m_file.open(handle, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+            fail(Stage::Created, m_file.error(), m_file.errorString());
+    } else if (const int error = errno; !reportdisk::makesNoUnnamedFiles(error)) {
+        fail(Stage::Created, QFileDevice::OpenError, systemErrorText(error));
+    } else {
+        m_newName = reportdisk::nameBeside(m_target);
+        m_file.setFileName(m_newName);
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly, rights))
+            fail(Stage::Created, m_file.error(), m_file.errorString());
+    }
+    reportdisk::markInUse(m_file.handle());
+}
+#endif
 
 // A write that fails when the file's buffer goes to disk leaves only "Unknown error" in
 // errorString(); the system still holds its reason.
@@ -186,21 +162,45 @@ void ReportFile::write(QStringView text) {
     encode(text, m_bytes);
     clearSystemError();
     if (m_file.write(m_bytes) != m_bytes.size())
-        fail(u"could not be written"_s, m_file.error(), reasonOfLastFailure());
+        fail(Stage::Written, m_file.error(), reasonOfLastFailure());
 }
 
 // The new report goes in place of the earlier one only once its last bytes are on the disk.
 void ReportFile::close() {
     clearSystemError();
-    if (!m_file.flush() || !syncToDisk(m_file))
-        fail(u"could not be written"_s, m_file.error(), reasonOfLastFailure());
+    if (!m_file.flush())
+        fail(Stage::Written, m_file.error(), reasonOfLastFailure());
+    if (const int error = reportdisk::syncFile(m_file.handle()); error != 0)
+        fail(Stage::Written, QFileDevice::WriteError, systemErrorText(error));
+#ifdef Q_OS_WIN
+    // Windows moves no file that is open without sharing its deletion.
     m_file.close();
-    const QString from = m_file.fileName();
-    const int error = m_patience.attempt([&] { return moveOver(from, m_target); },
+#else
+    if (m_newName.isEmpty()) {
+        if (const int error = reportdisk::linkBeside(m_file.handle(), m_target, m_newName);
+            error != 0)
+            fail(Stage::Saved, QFileDevice::RenameError, systemErrorText(error));
+    }
+#endif
+    if (m_beforeMove)
+        m_beforeMove();
+    moveInPlace();
+}
+
+void ReportFile::moveInPlace() {
+    const int error = m_patience.attempt([&] { return reportdisk::moveOver(m_newName, m_target); },
                                          [&](int error) { return isBriefHold(error, m_target); });
-    if (error != 0)
-        fail(u"could not be saved"_s, QFileDevice::RenameError, systemErrorText(error));
+    if (error != 0) {
+        std::optional<QStringList> holders;
+        if (isBriefHold(error, m_target))
+            holders = programsHolding({m_target, m_newName});
+        fail(Stage::Saved, QFileDevice::RenameError, systemErrorText(error), holders);
+    }
     m_pending = false;
+    // Closed only now, a file being written is never taken for what a crash left.
+    m_file.close();
+    if (const int error = reportdisk::syncFolderOf(m_target); error != 0)
+        throw failure(Stage::Saved, QFileDevice::WriteError, systemErrorText(error));
 }
 
 QString ReportFile::reasonOfLastFailure() const {
@@ -208,19 +208,29 @@ QString ReportFile::reasonOfLastFailure() const {
     return error != 0 ? systemErrorText(error) : m_file.errorString();
 }
 
-void ReportFile::fail(const QString &what, int number, const QString &reason) {
+Failure ReportFile::failure(Stage stage, int number, const QString &reason,
+                            std::optional<QStringList> holders) const {
+    return reportfailure::of({m_path, stage, number, reason, std::move(holders)});
+}
+
+void ReportFile::fail(Stage stage, int number, const QString &reason,
+                      std::optional<QStringList> holders) {
     discard();
-    throw Failure{number, u"The report file "_s + QDir::toNativeSeparators(m_path) + u' ' + what +
-                              u": "_s + reason};
+    throw failure(stage, number, reason, std::move(holders));
 }
 
 void ReportFile::discard() {
     if (!std::exchange(m_pending, false))
         return;
+#ifdef Q_OS_WIN
     m_file.close();
-    const QString name = m_file.fileName();
-    m_patience.attempt([&] { return removeFile(name); },
-                       [&](int error) { return isBriefHold(error, name); });
+#endif
+    if (!m_newName.isEmpty()) {
+        const QString name = m_newName;
+        m_patience.attempt([&] { return reportdisk::removeFile(name); },
+                           [&](int error) { return isBriefHold(error, name); });
+    }
+    m_file.close();
 }
 
 } // namespace quorix

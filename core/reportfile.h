@@ -1,11 +1,14 @@
 #pragma once
 
 #include "patience.h"
+#include "reportfailure.h"
 
 #include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
+#include <optional>
 
 namespace quorix {
 
@@ -29,7 +32,9 @@ QStringList reportPlaces(const QString &addressText);
 // A report on disk, in the ANSI code page on Windows and UTF-8 elsewhere. It is written beside
 // the earlier report of the same name and replaces it only once every byte of it is on the disk;
 // a report that fails on the way leaves the earlier one as it was, and nothing beside it. Another
-// program's brief hold on either file is waited out with patience.
+// program's brief hold on either file is waited out with patience. On Linux the new file has no
+// name until its bytes are on the disk; whatever a write stopped by a crash or a kill still
+// leaves beside the report, the next write of the same report removes.
 class ReportFile final : public ReportOutput {
 public:
     explicit ReportFile(Pause pause = sleepFor)
@@ -42,18 +47,29 @@ public:
     void write(QStringView text) override;
     void close() override;
 
+    // Runs when the new report is whole on the disk, just before it takes the earlier one's place:
+    // where a test stops the writer as a crash would.
+    void setBeforeMove(std::function<void()> beforeMove) { m_beforeMove = std::move(beforeMove); }
+
 private:
+    void openNew(bool replacing);
+    void moveInPlace();
     QString reasonOfLastFailure() const;
+    Failure failure(reportfailure::Stage stage, int number, const QString &reason,
+                    std::optional<QStringList> holders = std::nullopt) const;
     // Removes the new file, leaving the earlier report alone; then throws.
-    [[noreturn]] void fail(const QString &what, int number, const QString &reason);
+    [[noreturn]] void fail(reportfailure::Stage stage, int number, const QString &reason,
+                           std::optional<QStringList> holders = std::nullopt);
     void discard();
 
     Patience m_patience;
-    QString m_path;   // as the failures name it
-    QString m_target; // where the report goes: what a link at m_path leads to
-    QFile m_file;     // the new report, beside the target until it replaces it
+    QString m_path;    // as the failures name it
+    QString m_target;  // where the report goes: what a link at m_path leads to
+    QFile m_file;      // the new report, beside the target until it replaces it
+    QString m_newName; // its name; none while it is unnamed
     bool m_pending = false;
     QByteArray m_bytes; // the encoded text of a write; its room is kept for the next one
+    std::function<void()> m_beforeMove;
 };
 
 } // namespace quorix

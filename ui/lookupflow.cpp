@@ -7,6 +7,7 @@
 #include "whoisrecord.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,14 +26,15 @@ void yieldToEventLoop(int times) {
         QCoreApplication::processEvents();
 }
 
-// The window is served while the report waits for a file that another program holds.
+} // namespace
+
 void waitServingWindow(std::chrono::milliseconds time) {
+    const QDeadlineTimer end(time);
     QEventLoop loop;
     QTimer::singleShot(time, &loop, &QEventLoop::quit);
     loop.exec();
+    sleepFor(std::chrono::milliseconds(end.remainingTime()));
 }
-
-} // namespace
 
 LookupFlow::LookupFlow(LookupControls controls, BrowserControl &browser, FailureReporter &reporter,
                        ReportPlaces reportPlaces)

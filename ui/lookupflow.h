@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 
 class QLabel;
@@ -16,6 +17,11 @@ class QWidget;
 namespace quorix {
 
 class BrowserControl;
+
+// The window is served while the report waits for a file that another program holds. Once the
+// application quits, every event loop returns at once: the wait still keeps its time, so a write
+// under way when the window closes finishes or fails within its patience.
+void waitServingWindow(std::chrono::milliseconds time);
 
 // The controls of the window that a lookup drives.
 struct LookupControls {

@@ -6,8 +6,8 @@ class QWidget;
 
 namespace quorix {
 
-// A modal critical-stop box titled "Quorix" with one OK button and text that can be selected and
-// copied; returns once it is closed.
+// A modal critical-stop box titled "Quorix" with one OK button and plain text that can be selected
+// and copied; returns once it is closed.
 void showCriticalMessage(QWidget *parent, const QString &text);
 
 // Shows failure reports over the window.

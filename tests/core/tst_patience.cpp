@@ -12,8 +12,33 @@
 using namespace Qt::StringLiterals;
 using namespace quorix;
 using std::chrono::milliseconds;
+using std::chrono::steady_clock;
 
 Q_DECLARE_METATYPE(quorix::Occupant)
+
+namespace {
+
+// Time that passes only when a pause lets it: all of the pause, or, as once the application has
+// quit and every event loop returns at once, a millisecond of it.
+struct TestClock {
+    steady_clock::time_point now{};
+    milliseconds passedPerPause{-1}; // -1: the time the pause was given
+
+    milliseconds passed() const { return std::chrono::duration_cast<milliseconds>(now - start); }
+    Clock clock() {
+        return [this] { return now; };
+    }
+    Pause pause(QList<int> &asked) {
+        return [this, &asked](milliseconds time) {
+            asked.push_back(int(time.count()));
+            now += passedPerPause < milliseconds{0} ? time : passedPerPause;
+        };
+    }
+
+    const steady_clock::time_point start{};
+};
+
+} // namespace
 
 class TestPatience : public QObject {
     Q_OBJECT
@@ -25,6 +50,8 @@ private slots:
     void occupant();
     void waits_data();
     void waits();
+    void pausesThatReturnAtOnceKeepThePatience_data();
+    void pausesThatReturnAtOnceKeepThePatience();
 };
 
 void TestPatience::mayPassSoon_data() {
@@ -108,13 +135,52 @@ void TestPatience::waits() {
     QFETCH(int, result);
     QList<int> waited;
     int tries = 0;
-    const Patience patience([&](milliseconds time) { waited.push_back(int(time.count())); });
+    TestClock time;
+    const Patience patience(time.pause(waited), time.clock());
 
     const int error = patience.attempt([&] { return failures >= 0 && tries++ >= failures ? 0 : 7; },
                                        [&](int error) { return error == 7 && mayPass; });
 
     QCOMPARE(error, result);
     QCOMPARE(waited, waits);
+}
+
+// A hold that passes after some time, or never (-1), while each pause comes back after a
+// millisecond.
+void TestPatience::pausesThatReturnAtOnceKeepThePatience_data() {
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("triedForMs");
+    QTest::addColumn<int>("tries");
+
+    QTest::newRow("a hold of 300 ms passes") << 300 << 0 << 300 << 5;
+    QTest::newRow("a hold that outlasts the patience") << -1 << 7 << 2000 << 8;
+}
+
+void TestPatience::pausesThatReturnAtOnceKeepThePatience() {
+    QFETCH(int, holdMs);
+    QFETCH(int, result);
+    QFETCH(int, triedForMs);
+    QFETCH(int, tries);
+    QList<int> asked;
+    TestClock time;
+    time.passedPerPause = milliseconds{1};
+    const Patience patience(time.pause(asked), time.clock());
+    milliseconds lastTry{};
+    int tried = 0;
+
+    const int error = patience.attempt(
+        [&] {
+            ++tried;
+            lastTry = time.passed();
+            return holdMs >= 0 && lastTry >= milliseconds{holdMs} ? 0 : 7;
+        },
+        [](int error) { return error == 7; });
+
+    QCOMPARE(error, result);
+    QCOMPARE(int(lastTry.count()), triedForMs);
+    // Tried when due (20, 60, 140, 300... ms after the first), not after each early return.
+    QCOMPARE(tried, tries);
 }
 
 QTEST_GUILESS_MAIN(TestPatience)

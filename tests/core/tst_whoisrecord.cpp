@@ -5,6 +5,7 @@
 #include "systemerror.h"
 #include "whoisrecord.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <cstdlib>
+#include <memory>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
@@ -20,7 +23,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <dlfcn.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -158,6 +163,10 @@ private slots:
     void reportThatCannotReachTheDiskLeavesTheEarlierOne();
     void reportThatIsNotReplacedLeavesNothingBeside_data();
     void reportThatIsNotReplacedLeavesNothingBeside();
+    void reportStoppedAtTheMoveIsClearedByTheNextWrite();
+    void onlyTheReportsOwnLeftoversGo_data();
+    void onlyTheReportsOwnLeftoversGo();
+    void reportWithAPathOverWindowsLimit();
 #ifdef Q_OS_WIN
     void reportPlacesAreTheRootOfDriveCThenDocuments();
     void reportWaitsOutAnotherProgramsHold_data();
@@ -170,6 +179,9 @@ private slots:
     void reportPathIsInHome_data();
     void reportPathIsInHome();
     void reportPathWithoutAnyHomeIsFailure();
+    void reportBeingWrittenIsNoLeftover();
+    void reportSyncs_data();
+    void reportSyncs();
 #endif
 };
 
@@ -489,6 +501,140 @@ void TestWhoisRecord::reportThatIsNotReplacedLeavesNothingBeside() {
     QCOMPARE(pauses.count, 0);
 }
 
+// Run again as its own program, the test writes the report there and ends it at the move, as a
+// crash, a kill or the end of a session would.
+void TestWhoisRecord::reportStoppedAtTheMoveIsClearedByTheNextWrite() {
+    if (const QString stopped = qEnvironmentVariable("QUORIX_STOP_AT_MOVE"); !stopped.isEmpty()) {
+        ReportFile file;
+        file.setBeforeMove([] { std::_Exit(3); });
+        file.create(stopped);
+        file.write(u"inetnum: 193.0.0.42\r\n");
+        file.close();
+        QFAIL("the writer went past the move");
+    }
+    ReportFolder folder;
+    QProcess writer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QUORIX_STOP_AT_MOVE"_s, folder.path());
+    writer.setProcessEnvironment(environment);
+    writer.start(QCoreApplication::applicationFilePath(),
+                 {u"reportStoppedAtTheMoveIsClearedByTheNextWrite"_s});
+    QVERIFY(writer.waitForFinished(30'000));
+    QCOMPARE(writer.exitCode(), 3);
+    QCOMPARE(folder.report(), ReportFolder::EarlierText);
+    QCOMPARE(folder.besideReport().size(), 1);
+
+    ReportFile file;
+    file.create(folder.path());
+    file.write(u"a: b\r\n");
+    file.close();
+
+    QCOMPARE(folder.report(), QByteArray("a: b\r\n"));
+    QCOMPARE(folder.besideReport(), QStringList());
+}
+
+// What stands beside the report of 193.0.0.42 before it is written again, and whether it stays.
+void TestWhoisRecord::onlyTheReportsOwnLeftoversGo_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("stays");
+
+    QTest::newRow("what a stopped write left")
+        << u"193.0.0.42.txt.quorix-AbC123"_s << u"file"_s << false;
+    QTest::newRow("another program's save of the report")
+        << u"193.0.0.42.txt.AbC123"_s << u"file"_s << true;
+    QTest::newRow("another report's leftover")
+        << u"193.0.0.43.txt.quorix-AbC123"_s << u"file"_s << true;
+    QTest::newRow("one character short") << u"193.0.0.42.txt.quorix-AbC12"_s << u"file"_s << true;
+    QTest::newRow("one character more") << u"193.0.0.42.txt.quorix-AbC1234"_s << u"file"_s << true;
+    QTest::newRow("not a letter or digit")
+        << u"193.0.0.42.txt.quorix-AbC12~"_s << u"file"_s << true;
+    QTest::newRow("a folder of the pattern")
+        << u"193.0.0.42.txt.quorix-AbC123"_s << u"folder"_s << true;
+    QTest::newRow("a file of the pattern that a program has open")
+        << u"193.0.0.42.txt.quorix-AbC123"_s << u"open"_s << true;
+#ifndef Q_OS_WIN
+    QTest::newRow("a link of the pattern")
+        << u"193.0.0.42.txt.quorix-AbC123"_s << u"link"_s << true;
+    QTest::newRow("a file of the pattern with a second name")
+        << u"193.0.0.42.txt.quorix-AbC123"_s << u"second name"_s << true;
+    QTest::newRow("another user's file of the pattern")
+        << u"193.0.0.42.txt.quorix-AbC123"_s << u"another user's"_s << true;
+#endif
+}
+
+// Open, on Linux, as a Quorix that is writing it: under its lock.
+void TestWhoisRecord::onlyTheReportsOwnLeftoversGo() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, stays);
+    ReportFolder folder;
+    const QString path = folder.filePath(name);
+    const QString elsewhere = folder.filePath(u"elsewhere"_s);
+    QFile planted(kind == u"link" || kind == u"second name" ? elsewhere : path);
+    if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else {
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.write("left\r\n");
+        planted.flush();
+    }
+#ifndef Q_OS_WIN
+    if (kind == u"open")
+        QCOMPARE(flock(planted.handle(), LOCK_EX), 0);
+    if (kind == u"link")
+        QVERIFY(QFile::link(elsewhere, path));
+    if (kind == u"second name")
+        QCOMPARE(
+            ::link(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()),
+            0);
+    if (kind == u"another user's") {
+        if (geteuid() != 0)
+            QSKIP("needs root, to give a file to another user");
+        QCOMPARE(chown(QFile::encodeName(path).constData(), 3999999, 3999999), 0);
+    }
+#endif
+    if (kind != u"open")
+        planted.close();
+
+    ReportFile file;
+    file.create(folder.path());
+    file.write(u"a: b\r\n");
+    file.close();
+
+    QCOMPARE(QFileInfo(path).exists() || QFileInfo(path).isSymLink(), stays);
+    QCOMPARE(folder.report(), QByteArray("a: b\r\n"));
+}
+
+// Over Windows' old limit of 260 characters, which Qt's own calls lift; the move and the deletion
+// must reach the files the same way. Elsewhere any path is long.
+void TestWhoisRecord::reportWithAPathOverWindowsLimit() {
+    QTemporaryDir dir;
+    QString deep = dir.path();
+    while (deep.size() < 270)
+        deep += u"/a folder deep in a tree"_s;
+    QVERIFY(QDir().mkpath(deep));
+    const QString path = deep + u"/193.0.0.42.txt"_s;
+
+    for (const char *text : {"first: report\r\n", "second: report\r\n"}) {
+        ReportFile file;
+        file.create(path);
+        file.write(QString::fromLatin1(text));
+        file.close();
+        QCOMPARE(SmallDisk::readFile(path), QByteArray(text));
+    }
+    {
+        ReportFile givenUp;
+        givenUp.create(path);
+        givenUp.write(u"given: up\r\n");
+    }
+
+    QCOMPARE(SmallDisk::readFile(path), QByteArray("second: report\r\n"));
+    QCOMPARE(
+        QDir(deep).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+        QStringList{u"193.0.0.42.txt"_s});
+}
+
 #ifdef Q_OS_WIN
 void TestWhoisRecord::reportPlacesAreTheRootOfDriveCThenDocuments() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -559,6 +705,11 @@ void TestWhoisRecord::reportWaitsOutAnotherProgramsHold() {
         QVERIFY2(description.contains(u"193.0.0.42.txt "_s + failure), qPrintable(description));
         QCOMPARE(folder.report(), ReportFolder::EarlierText);
     }
+    // Wine's Restart Manager names no program; Windows names the holder.
+    if (milliseconds > Patience::AllWaits.count())
+        QVERIFY2(description.endsWith(u". Another program has the file open."_s) ||
+                     description.contains(u". The file is open in "_s),
+                 qPrintable(description));
     QCOMPARE(folder.besideReport(), QStringList());
     if (held == u"none")
         QCOMPARE(pauses.count, 0);
@@ -688,6 +839,85 @@ void TestWhoisRecord::reportPathWithoutAnyHomeIsFailure() {
     QCOMPARE(waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+// Another Quorix writes the same report while this one is about to move its own in place: the
+// file being written is no leftover.
+void TestWhoisRecord::reportBeingWrittenIsNoLeftover() {
+    ReportFolder folder;
+    ReportFile first;
+    first.setBeforeMove([&] {
+        ReportFile second;
+        second.create(folder.path());
+        second.write(u"second: report\r\n");
+        second.close();
+    });
+
+    first.create(folder.path());
+    first.write(u"first: report\r\n");
+    first.close();
+
+    QCOMPARE(folder.report(), QByteArray("first: report\r\n"));
+    QCOMPARE(folder.besideReport(), QStringList());
+}
+
+// How the preloaded shim answers the report's syncs (tst_whoisrecord_syncs).
+void TestWhoisRecord::reportSyncs_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("replaced");
+    const QString ioError = systemErrorText(EIO);
+
+    QTest::newRow("every sync goes through") << QByteArray() << QString() << true;
+    QTest::newRow("a file system that cannot sync a file")
+        << QByteArray("file EINVAL") << QString() << true;
+    QTest::newRow("a file system that cannot sync a folder")
+        << QByteArray("folder EINVAL") << QString() << true;
+    QTest::newRow("a disk that fails the file's sync")
+        << QByteArray("file EIO") << u"could not be written: "_s + ioError << false;
+    // The new report is in place, but may not outlive a loss of power.
+    QTest::newRow("a disk that fails the folder's sync")
+        << QByteArray("folder EIO") << u"could not be saved: "_s + ioError << true;
+}
+
+void TestWhoisRecord::reportSyncs() {
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, failure);
+    QFETCH(bool, replaced);
+    auto *onFolderSync =
+        reinterpret_cast<void (**)()>(dlsym(RTLD_DEFAULT, "quorix_on_folder_sync"));
+    if (!onFolderSync)
+        QSKIP("needs the file system shim preloaded, as tst_whoisrecord_syncs runs it");
+    ReportFolder folder;
+    static const ReportFolder *watched = nullptr;
+    static QByteArray reportAtFolderSync;
+    watched = &folder;
+    reportAtFolderSync.clear();
+    *onFolderSync = [] { reportAtFolderSync = watched->report(); };
+    if (!answer.isEmpty())
+        qputenv("QUORIX_SYNC_ANSWER", answer);
+    const QByteArray written = "inetnum: 193.0.0.42\r\n";
+
+    QString description;
+    try {
+        ReportFile file;
+        file.create(folder.path());
+        file.write(QString::fromLatin1(written));
+        file.close();
+    } catch (const Failure &raised) {
+        description = raised.description;
+    }
+
+    qunsetenv("QUORIX_SYNC_ANSWER");
+    *onFolderSync = nullptr;
+    if (failure.isEmpty())
+        QCOMPARE(description, QString());
+    else
+        QVERIFY2(description.endsWith(u"193.0.0.42.txt "_s + failure), qPrintable(description));
+    QCOMPARE(folder.report(), replaced ? written : ReportFolder::EarlierText.toByteArray());
+    QCOMPARE(folder.besideReport(), QStringList());
+    if (replaced)
+        QCOMPARE(reportAtFolderSync, written);
 }
 #endif
 

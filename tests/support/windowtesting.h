@@ -28,6 +28,7 @@ public:
         QString text;
         QMessageBox::Icon icon;
         Qt::TextInteractionFlags textInteraction;
+        Qt::TextFormat textFormat;
     };
 
     // whileShown runs while each box is still open, to look at the window behind it.
@@ -44,7 +45,8 @@ private:
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        boxes.append({box->windowTitle(), box->text(), box->icon(), box->textInteractionFlags()});
+        boxes.append({box->windowTitle(), box->text(), box->icon(), box->textInteractionFlags(),
+                      box->textFormat()});
         if (m_whileShown)
             m_whileShown();
         box->button(QMessageBox::Ok)->click();

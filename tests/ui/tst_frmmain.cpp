@@ -291,6 +291,7 @@ void TestFrmMain::invalidAddressNotice() {
     QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
     const auto selectable = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
     QCOMPARE(watcher.boxes[0].textInteraction & selectable, selectable);
+    QCOMPARE(watcher.boxes[0].textFormat, Qt::PlainText);
     QCOMPARE(readyBehindNotice, !busyBehindNotice);
     QVERIFY(isReady());
     QCOMPARE(m_window->focusWidget(), txtIP());

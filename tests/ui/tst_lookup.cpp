@@ -221,6 +221,8 @@ void TestLookup::failedLookupLeavesTheWindowReady() {
     const ModalBoxWatcher::Box box = watcher.boxes[0];
     QCOMPARE(box.title, u"Quorix"_s);
     QCOMPARE(box.icon, QMessageBox::Critical);
+    // The description may hold a server's words, which a rich text would read as markup.
+    QCOMPARE(box.textFormat, Qt::PlainText);
     QCOMPARE(box.text,
              failureReportText(operation,
                                {number, QString(description)

@@ -119,6 +119,7 @@ private slots:
     void ignoredCompletions_data();
     void ignoredCompletions();
     void setStatusPausesTheWindow();
+    void waitKeepsItsTimeAfterTheApplicationQuits();
     void cutFollowsTheLatestRegistryChoice_data();
     void cutFollowsTheLatestRegistryChoice();
     void failuresAreReportedWithTheirStep_data();
@@ -190,6 +191,24 @@ void TestLookupFlow::setStatusPausesTheWindow() {
     QVERIFY2(clock.nsecsElapsed() >= std::chrono::nanoseconds(100ms).count(),
              qPrintable(u"paused only %1 ns"_s.arg(clock.nsecsElapsed())));
     QCOMPARE(m_test->Label2.text(), u"(Connecting)"_s);
+}
+
+// As when the window is closed while a report waits for a held file: the quit ends every event
+// loop at once.
+void TestLookupFlow::waitKeepsItsTimeAfterTheApplicationQuits() {
+    qint64 waitedNs = 0;
+    QTimer::singleShot(0, [&] {
+        QCoreApplication::quit();
+        QElapsedTimer clock;
+        clock.start();
+        waitServingWindow(300ms);
+        waitedNs = clock.nsecsElapsed();
+    });
+
+    QCoreApplication::exec();
+
+    QVERIFY2(waitedNs >= std::chrono::nanoseconds(300ms).count(),
+             qPrintable(u"waited only %1 ns"_s.arg(waitedNs)));
 }
 
 void TestLookupFlow::cutFollowsTheLatestRegistryChoice_data() {

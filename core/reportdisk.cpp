@@ -1,0 +1,221 @@
+#include "reportdisk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <qt_windows.h>
+#else
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace quorix::reportdisk {
+
+namespace {
+
+const QString Infix = u".quorix-"_s;
+constexpr int RandomLength = 6;
+
+bool isRandomPart(QStringView text) {
+    if (text.size() != RandomLength)
+        return false;
+    for (const QChar c : text) {
+        if (!(c.isDigit() || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return false;
+    }
+    return true;
+}
+
+#ifdef Q_OS_WIN
+constexpr Qt::CaseSensitivity NameCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity NameCase = Qt::CaseSensitive;
+#endif
+
+bool isLeftoverName(const QString &name, const QString &reportName) {
+    const QString prefix = reportName + Infix;
+    return name.startsWith(prefix, NameCase) &&
+           isRandomPart(QStringView(name).sliced(prefix.size()));
+}
+
+#ifdef Q_OS_WIN
+// Open by no one else (no sharing at all), a plain file of one name: then it goes when closed.
+void removeIfAbandoned(const QString &path) {
+    const HANDLE file = CreateFileW(nativePath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(file, &information) &&
+        !(information.dwFileAttributes &
+          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+        information.nNumberOfLinks <= 1) { // Wine counts none
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+    }
+    CloseHandle(file);
+}
+
+bool isUnsupportedSync(int error) {
+    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED;
+}
+#else
+// No writer holds its lock, and the name still leads to the file that was looked at.
+void removeIfAbandoned(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int handle =
+        open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (handle < 0)
+        return;
+    struct stat opened {};
+    struct stat named {};
+    if (fstat(handle, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() &&
+        opened.st_nlink == 1 && flock(handle, LOCK_EX | LOCK_NB) == 0 &&
+        lstat(name.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino)
+        unlink(name.constData());
+    close(handle);
+}
+
+bool isUnsupportedSync(int error) {
+    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP;
+}
+#endif
+
+} // namespace
+
+#ifdef Q_OS_WIN
+std::wstring nativePath(const QString &path) {
+    const std::wstring given = QDir::toNativeSeparators(path).toStdWString();
+    if (given.starts_with(LR"(\\?\)") || given.starts_with(LR"(\\.\)"))
+        return given;
+    std::wstring full(GetFullPathNameW(given.c_str(), 0, nullptr, nullptr), L'\0');
+    const DWORD length = GetFullPathNameW(given.c_str(), DWORD(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size())
+        return given;
+    full.resize(length);
+    if (full.starts_with(LR"(\\)"))
+        return LR"(\\?\UNC\)" + full.substr(2);
+    return LR"(\\?\)" + full;
+}
+
+// Written through, the new name is on the disk too before the report counts as saved.
+int moveOver(const QString &from, const QString &to) {
+    return MoveFileExW(nativePath(from).c_str(), nativePath(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? 0
+               : int(GetLastError());
+}
+
+int removeFile(const QString &path) {
+    return DeleteFileW(nativePath(path).c_str()) ? 0 : int(GetLastError());
+}
+
+int syncFile(int handle) {
+    if (FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(handle))))
+        return 0;
+    const int error = int(GetLastError());
+    return isUnsupportedSync(error) ? 0 : error;
+}
+
+// The move wrote through.
+int syncFolderOf(const QString &) {
+    return 0;
+}
+#else
+int moveOver(const QString &from, const QString &to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0
+               ? 0
+               : errno;
+}
+
+int removeFile(const QString &path) {
+    return unlink(QFile::encodeName(path).constData()) == 0 ? 0 : errno;
+}
+
+int syncFile(int handle) {
+    return fsync(handle) == 0 || isUnsupportedSync(errno) ? 0 : errno;
+}
+
+// A folder that cannot be opened to be read cannot be synced by this user either.
+int syncFolderOf(const QString &path) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int handle = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return 0;
+    const int error = fsync(handle) == 0 || isUnsupportedSync(errno) ? 0 : errno;
+    close(handle);
+    return error;
+}
+
+int createUnnamed(const QString &target, unsigned mode) {
+    if (access("/proc/self/fd", X_OK) != 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    return open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode_t(mode));
+}
+
+// Old kernels read O_TMPFILE as a folder to write to; some file systems refuse it; without /proc,
+// as in some containers, the file could not be linked in unless by a privileged program. A missing
+// folder is then told by the named file.
+bool makesNoUnnamedFiles(int error) {
+    return error == EISDIR || error == EOPNOTSUPP || error == EINVAL || error == ENOENT;
+}
+
+int linkBeside(int handle, const QString &target, QString &name) {
+    const QByteArray file = "/proc/self/fd/" + QByteArray::number(handle);
+    for (;;) {
+        name = nameBeside(target);
+        if (linkat(AT_FDCWD, file.constData(), AT_FDCWD, QFile::encodeName(name).constData(),
+                   AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        if (errno != EEXIST) {
+            name.clear();
+            return errno;
+        }
+    }
+}
+
+// A new file's lock is free; where the file system keeps no locks (ENOLCK), the file is only as
+// safe as its random name.
+void markInUse(int handle) {
+    flock(handle, LOCK_EX | LOCK_NB);
+}
+#endif
+
+QString nameBeside(const QString &target) {
+    static constexpr char Characters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name;
+    do {
+        name = target + Infix;
+        for (int i = 0; i < RandomLength; ++i)
+            name += QLatin1Char(Characters[QRandomGenerator::global()->bounded(62)]);
+    } while (QFileInfo::exists(name));
+    return name;
+}
+
+void removeLeftovers(const QString &target) {
+    const QFileInfo report(target);
+    const QDir folder = report.absoluteDir();
+    const QStringList names =
+        folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        if (isLeftoverName(name, report.fileName()))
+            removeIfAbandoned(folder.filePath(name));
+    }
+}
+
+} // namespace quorix::reportdisk

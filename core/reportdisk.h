@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#ifdef Q_OS_WIN
+#include <string>
+#endif
+
+// The file system calls a report is written with. Each gives 0, or the system's error.
+namespace quorix::reportdisk {
+
+int moveOver(const QString &from, const QString &to);
+int removeFile(const QString &path);
+
+// The file's bytes, and after a rename the folder's list of names, go to the disk, so a report
+// shown as saved outlives a loss of power. A file system that cannot sync is no failure.
+int syncFile(int handle);
+int syncFolderOf(const QString &path);
+
+// A name that no file has beside the target, of a pattern no one else uses:
+// "<name>.quorix-XXXXXX".
+QString nameBeside(const QString &target);
+
+// Removes what earlier writes of the report at target left beside it when they were stopped
+// before the move: only plain files of exactly that name pattern and a single name, that no
+// program has open (the writer holds its file open until the move) and, outside Windows, that
+// belong to this user. Anything else in the folder stays.
+void removeLeftovers(const QString &target);
+
+#ifndef Q_OS_WIN
+// A file without a name in the target's folder (O_TMPFILE), so that nothing of it stays if the
+// program ends before it is linked in. Gives its handle, or -1 with errno.
+int createUnnamed(const QString &target, unsigned mode);
+// Whether createUnnamed's error means the file system or the system cannot make one.
+bool makesNoUnnamedFiles(int error);
+// Gives the unnamed file a name beside the target, in name.
+int linkBeside(int handle, const QString &target, QString &name);
+// Marks the file as being written, until its handle is closed: removeLeftovers leaves it.
+void markInUse(int handle);
+#endif
+
+#ifdef Q_OS_WIN
+// The path as Qt's own file calls reach it: whole, in the "\\?\" form that lifts the limit of 260
+// characters.
+std::wstring nativePath(const QString &path);
+#endif
+
+} // namespace quorix::reportdisk

@@ -1,0 +1,71 @@
+// Preloaded into a test, answers as a file system would that cannot sync (EINVAL), or a failing
+// disk (EIO), or a file system without unnamed files (O_TMPFILE: EOPNOTSUPP).
+// QUORIX_SYNC_ANSWER says which syncs fail, and how: "file EINVAL", "folder EIO"; unset, every
+// sync goes through. QUORIX_NO_UNNAMED_FILES set, no unnamed file is made. The test finds the hook
+// below to look on at each sync of a folder.
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+using Open = int (*)(const char *, int, ...);
+
+bool refused(int flags) {
+    return (flags & O_TMPFILE) == O_TMPFILE && std::getenv("QUORIX_NO_UNNAMED_FILES");
+}
+
+mode_t modeOf(int flags, va_list arguments) {
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
+}
+
+int openThrough(const char *name, const char *path, int flags, mode_t mode) {
+    if (refused(flags)) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return reinterpret_cast<Open>(dlsym(RTLD_NEXT, name))(path, flags, mode);
+}
+
+} // namespace
+
+extern "C" {
+
+void (*quorix_on_folder_sync)() = nullptr;
+
+int open(const char *path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    return openThrough("open", path, flags, mode);
+}
+
+int open64(const char *path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    return openThrough("open64", path, flags, mode);
+}
+
+int fsync(int handle) {
+    struct stat status {};
+    const bool folder = fstat(handle, &status) == 0 && S_ISDIR(status.st_mode);
+    if (folder && quorix_on_folder_sync)
+        quorix_on_folder_sync();
+    if (const char *answer = std::getenv("QUORIX_SYNC_ANSWER")) {
+        const char *kind = folder ? "folder " : "file ";
+        if (std::strncmp(answer, kind, std::strlen(kind)) == 0) {
+            errno = std::strcmp(answer + std::strlen(kind), "EIO") == 0 ? EIO : EINVAL;
+            return -1;
+        }
+    }
+    static const auto next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    return next(handle);
+}
+}
