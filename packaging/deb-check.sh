@@ -54,11 +54,11 @@ for _ in $(seq 100); do
 done
 proxy=$(cat "$work/server.out")
 
-# The suite made once: the same recipe gives the same folder, a changed one a new folder. apt's
-# lists stay, so that each check's update fetches only what changed.
-base_of() { # suite
+# The suite made once, with the packages given besides: the same recipe gives the same folder, a
+# changed one a new folder. apt's lists stay, so that each check's update fetches only what changed.
+base_of() { # suite, packages
   local suite=$1 recipe base
-  recipe="--variant=apt --skip=cleanup/apt/lists $suite"
+  recipe="--variant=apt --skip=cleanup/apt/lists --include=${2:-apt} $suite"
   base=$cache/$suite-$(sha256sum <<<"$recipe" | cut -c1-8)
   (
     flock 9
@@ -114,28 +114,32 @@ expected_report() {
 inside='
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
-step=$1
-case $step in
+# The copy is thrown away after: dpkg need not wait for the disk.
+apt=(apt-get -qq -y -o APT::Keep-Downloaded-Packages=true -o Dpkg::Options::=--force-unsafe-io)
+case $1 in
 install)
   apt-get -qq update
-  apt install -qq -y -o APT::Keep-Downloaded-Packages=true /tmp/check/quorix.deb 2>&1 |
-    grep -v "^WARNING: apt does not have a stable CLI" || true
+  # What apt says goes to the log; only its errors are shown.
+  if ! "${apt[@]}" install /tmp/check/quorix.deb >/tmp/check/apt.log 2>&1; then
+    cat /tmp/check/apt.log
+    exit 1
+  fi
   dpkg-query -W -f="\${Status}\n" quorix | grep -qx "install ok installed"
-  useradd --create-home user
-  install -d -o user -m 700 /run/user/1000
+  install -d -o 1000 -g 1000 -m 700 /home/user /run/user/1000
   ;;
-lookup)
-  proxy=$2
-  cd /home/user
-  exec setpriv --reuid=user --regid=user --init-groups env -i HOME=/home/user USER=user \
+lookup) # as a user that is no more than a number
+  exec setpriv --reuid=1000 --regid=1000 --clear-groups env -i -C /home/user HOME=/home/user \
     LANG=C.UTF-8 XDG_RUNTIME_DIR=/run/user/1000 PATH=/tmp/check/bin:/usr/bin:/bin \
-    http_proxy="$proxy" https_proxy="$proxy" QT_QPA_PLATFORM=offscreen \
+    http_proxy="$2" https_proxy="$2" QT_QPA_PLATFORM=offscreen \
     QT_QPA_GENERIC_PLUGINS=evdevkeyboard:/dev/input/keyboard /usr/bin/quorix
   ;;
-lintian)
-  apt install -qq -y -o APT::Keep-Downloaded-Packages=true lintian >/dev/null 2>&1
+lintian) # lintian as the suite has it today
+  apt-get -qq update
+  "${apt[@]}" upgrade >/dev/null
   echo "lintian $(dpkg-query -W -f="\${Version}" lintian):"
-  lintian --fail-on error,warning --display-info /tmp/check/quorix.deb
+  lintian --fail-on error,warning --display-info /tmp/check/quorix.deb 2>&1 |
+    grep -v "^running with root privileges is not recommended" || true
+  exit "${PIPESTATUS[0]}"
   ;;
 esac
 '
@@ -148,6 +152,7 @@ in_copy() { # copy, step, arguments
     copy=$1 archives=$2
     shift 2
     mount -t proc proc "$copy/proc"
+    mount -t devpts -o newinstance,ptmxmode=0666 devpts "$copy/dev/pts"
     mount --bind "$archives" "$copy/var/cache/apt/archives"
     cp /etc/resolv.conf "$copy/etc/resolv.conf"
     exec chroot "$copy" bash -c "$@"
@@ -188,27 +193,34 @@ keyboard_open() { # copy
   local pid fd
   pid=$(quorix_in "$1") || return 1
   for fd in "/proc/$pid"/fd/*; do
-    [ "$(readlink "$fd")" = /dev/input/keyboard ] && return
+    [ "$(readlink "$fd")" = "$1/dev/input/keyboard" ] && return
   done
   return 1
 }
 
-check_suite() { # suite, its name
-  local suite=$1 name=$2 base copy started quorix report
-  started=$SECONDS
-  base=$(base_of "$suite")
-  archives=$cache/$suite-archives
-  mkdir -p "$archives/partial"
-  copy=$work/$suite
+# A fresh copy of the suite made with the packages given, with the package in /tmp/check.
+fresh_copy() { # suite, packages
+  local base
+  base=$(base_of "$@")
+  copy=$work/$1
+  rm -rf "$copy"
   cp -a "$base" "$copy"
-  echo "== $name: a fresh copy of $base ($((SECONDS - started)) s)"
-
   install -d "$copy/tmp/check/bin"
   install -m 644 "$deb" "$copy/tmp/check/quorix.deb"
+}
+
+check_suite() { # suite, its name
+  local suite=$1 name=$2 copy started quorix report
+  started=$SECONDS
+  archives=$cache/$suite-archives
+  mkdir -p "$archives/partial"
+  fresh_copy "$suite"
+  echo "== $name: a fresh copy ($((SECONDS - started)) s)"
   check "$name: apt installs $(basename "$deb")" in_copy "$copy" install
+  echo "== $name: installed ($((SECONDS - started)) s)"
 
   # The editor's stand-in notes what it is asked to open.
-  printf '#!/bin/sh\nprintf "%%s\\n" "$@" >/tmp/check/editor-opened\n' >"$copy/tmp/check/bin/notepad"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$@" >/tmp/editor-opened\n' >"$copy/tmp/check/bin/notepad"
   chmod 755 "$copy/tmp/check/bin/notepad"
   mkdir -p "$copy/dev/input"
   mkfifo -m 644 "$copy/dev/input/keyboard"
@@ -227,7 +239,7 @@ check_suite() { # suite, its name
   check "$name: the report is written to ~/193.0.0.1.txt" wait_for 30 test -s "$report"
   check "$name: the report holds the record" cmp "$report" <(expected_report)
   check "$name: the editor is asked to open it" \
-    wait_for 10 grep -qx /home/user/193.0.0.1.txt "$copy/tmp/check/editor-opened"
+    wait_for 10 grep -qx /home/user/193.0.0.1.txt "$copy/tmp/editor-opened"
   kill "$quorix" 2>/dev/null
   wait "$quorix" 2>/dev/null || true
   exec 7>&-
@@ -236,10 +248,13 @@ check_suite() { # suite, its name
     cat "$work/$suite-quorix.out"
   fi
   : >"$work/requests"
+  echo "== $name: looked up ($((SECONDS - started)) s)"
 
+  # lintian checks the package from a suite of its own, to leave the other clean.
+  fresh_copy "$suite" lintian
   check "$name: lintian finds no error or warning" in_copy "$copy" lintian
   rm -rf "$copy"
-  echo "== $name: $((SECONDS - started)) s"
+  echo "== $name: $((SECONDS - started)) s in all"
 }
 
 check_suite bookworm "Debian 12"
