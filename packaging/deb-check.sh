@@ -210,7 +210,7 @@ fresh_copy() { # suite, packages
 }
 
 check_suite() { # suite, its name
-  local suite=$1 name=$2 copy started quorix report
+  local suite=$1 name=$2 archives copy started failed_before=$failed quorix report
   started=$SECONDS
   archives=$cache/$suite-archives
   mkdir -p "$archives/partial"
@@ -230,7 +230,8 @@ check_suite() { # suite, its name
   quorix=$!
   report=$copy/home/user/193.0.0.1.txt
   check "$name: Quorix starts with Qt's keyboard" wait_for 30 keyboard_open "$copy"
-  # The window is shown in the first turn of the event loop, right after the keyboard opens.
+  # Keys go to the window that has the focus, which the offscreen platform gives it when it is
+  # shown, moments after the keyboard opens; Qt reads the keys only once its event loop runs.
   sleep 1
   type_text 193.0.0.1 >&7
   press Return >&7
@@ -243,7 +244,7 @@ check_suite() { # suite, its name
   kill "$quorix" 2>/dev/null
   wait "$quorix" 2>/dev/null || true
   exec 7>&-
-  if ((failed)); then
+  if ((failed > failed_before)); then
     echo "-- Quorix's output:"
     cat "$work/$suite-quorix.out"
   fi
