@@ -24,7 +24,7 @@ scripts/setup.sh mmdebstrap >&2
 if [ $# -gt 0 ]; then
   deb=$(realpath "$1")
 else
-  deb=$(scripts/package.sh | sed -n 's/^Package: //p')
+  deb=$(scripts/package.sh | tee /dev/stderr | sed -n 's/^Package: //p')
 fi
 [ -f "$deb" ] || { echo "No package: $deb" >&2; exit 1; }
 
