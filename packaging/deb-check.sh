@@ -137,17 +137,21 @@ lintian) # lintian as the suite has it today
   apt-get -qq update
   "${apt[@]}" upgrade >/dev/null
   echo "lintian $(dpkg-query -W -f="\${Version}" lintian):"
-  lintian --fail-on error,warning --display-info /tmp/check/quorix.deb 2>&1 |
-    grep -v "^running with root privileges is not recommended" || true
-  exit "${PIPESTATUS[0]}"
+  status=0
+  lintian --fail-on error,warning --display-info /tmp/check/quorix.deb >/tmp/check/lintian.out 2>&1 ||
+    status=$?
+  grep -v "^running with root privileges is not recommended" /tmp/check/lintian.out || true
+  exit "$status"
   ;;
 esac
 '
 in_copy() { # copy, step, arguments
-  local copy=$1
+  local copy=$1 lock=()
   shift
+  # apt keeps one archive per suite, which it locks: checks at the same time take turns.
+  [ "$1" = lookup ] || lock=(flock "$archives.lock")
   # shellcheck disable=SC2016 # expanded by the inner shell
-  unshare --mount --pid --fork --kill-child -- bash -c '
+  "${lock[@]}" unshare --mount --pid --fork --kill-child -- bash -c '
     set -e
     copy=$1 archives=$2
     shift 2
