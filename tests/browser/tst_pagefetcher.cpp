@@ -5,6 +5,7 @@
 #include "tlsservers.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QTimer>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -93,6 +95,8 @@ private slots:
     void pageOverTheLimitIsFailure();
     void pageAtTheLimitLoads();
     void nextLoadAfterAnEndlessPageGoesOutAtOnce();
+    void completionMayRunANestedLoop_data();
+    void completionMayRunANestedLoop();
     void brokenCompressedPageIsFailure_data();
     void brokenCompressedPageIsFailure();
     void redirectsStopAtTheLimit_data();
@@ -445,6 +449,49 @@ void TestPageFetcher::nextLoadAfterAnEndlessPageGoesOutAtOnce() {
     QCOMPARE(fetcher.innerhtml(), u"<p>next</p>"_s);
     server.kill();
     server.waitForFinished();
+}
+
+void TestPageFetcher::completionMayRunANestedLoop_data() {
+    QTest::addColumn<LocalHttpServer::Response>("response");
+    QTest::addColumn<int>("error"); // 0: the page loads
+    // Ended from inside the reply's signals: on its head, on a piece of its body, at its end.
+    const int tooLarge = int(quorix::FailureNumber::PageTooLarge);
+    QTest::newRow("declared too large")
+        << LocalHttpServer::endless({{"Content-Length"_ba, QByteArray::number(1LL << 40)}})
+        << tooLarge;
+    QTest::newRow("grows too large")
+        << LocalHttpServer::endless({{"Transfer-Encoding"_ba, "chunked"_ba}}) << tooLarge;
+    QTest::newRow("server error") << LocalHttpServer::error(500, "Internal Server Error"_ba)
+                                  << 500;
+    QTest::newRow("page") << LocalHttpServer::page("<p>page</p>"_ba) << 0;
+}
+
+// The program's message box runs a loop of its own while DownloadComplete is handled, in which
+// Qt from 6.7 on also deletes what was deleted later before; this handler delivers those
+// deletions on every Qt, and stays open longer than a reply waits between two progress signals.
+// The reply of the load must not be destroyed while Qt is still inside one of its signals, where
+// Qt goes on with it, so the completion must not come from there.
+void TestPageFetcher::completionMayRunANestedLoop() {
+    QFETCH(LocalHttpServer::Response, response);
+    QFETCH(int, error);
+    m_server->respond("/nested"_ba, response);
+    PageFetcher fetcher;
+    fetcher.setDeadline(std::chrono::milliseconds(LargePageWait));
+    connect(&fetcher, &PageFetcher::DownloadComplete, &fetcher, [] {
+        QEventLoop box;
+        QTimer::singleShot(150ms, &box, &QEventLoop::quit);
+        box.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+
+    QVERIFY(load(fetcher, m_server->url(u"/nested"_s), LargePageWait));
+    const std::optional<quorix::Failure> failure = quorix::test::failureOf(fetcher);
+    QCOMPARE(failure ? failure->number : 0, error);
+
+    // Whatever Qt still had to do with the reply has had its turn.
+    QTest::qWait(100);
+    QVERIFY(load(fetcher, m_server->url(u"/latin1"_s)));
+    QCOMPARE(fetcher.innerhtml(), u"<p>caf\u00e9 \u20ac</p>"_s);
 }
 
 void TestPageFetcher::pageAtTheLimitLoads() {
