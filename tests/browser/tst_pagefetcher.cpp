@@ -53,7 +53,7 @@ private:
 };
 
 // What goes wrong on the way through a proxy.
-enum class Trouble { ProxyRefuses, ProxyCloses, ProxySilent, ServerCloses };
+enum class Trouble { ProxyCloses, ProxySilent, ServerCloses };
 
 // The query the https stand-ins answer with tests/pages/ripe.html, and that page.
 const QString RipeQuery = u"/perl/whois?form_type=simple&full_query_string=&searchtext=193.0.0.1"_s;
@@ -107,6 +107,8 @@ private slots:
     void signsInToProxy();
     void failureAtTheProxyNamesIt_data();
     void failureAtTheProxyNamesIt();
+    void refusingProxyIsNamed_data();
+    void refusingProxyIsNamed();
     void readsOverHttp11Only_data();
     void readsOverHttp11Only();
 
@@ -676,13 +678,6 @@ void TestPageFetcher::failureAtTheProxyNamesIt_data() {
         const auto row = [&](const char *name) {
             return &QTest::newRow(qPrintable(scheme + u", "_s + QLatin1StringView(name)));
         };
-        // Qt does not tell a tunnel's proxy refusing from other trouble, but says so.
-        *row("proxy refuses the connection")
-            << https << Trouble::ProxyRefuses
-            << int(https ? QNetworkReply::UnknownNetworkError
-                         : QNetworkReply::ConnectionRefusedError)
-            << (https ? u"The proxy %1 failed: Proxy connection refused"_s
-                      : u"The proxy %1 refused the connection."_s);
         // Over HTTP/1.1 Qt 6.4 loses a request whose tunnel the proxy closed, and only the
         // deadline ends it.
         *row("proxy closes the connection unanswered")
@@ -716,11 +711,8 @@ void TestPageFetcher::failureAtTheProxyNamesIt() {
     const QByteArray target =
         https ? "www.ripe.net:"_ba + QByteArray::number(servers.port(u"registries"_s))
               : "www.ripe.net"_ba;
-    quint16 port = proxy.port();
+    const quint16 port = proxy.port();
     switch (trouble) {
-    case Trouble::ProxyRefuses:
-        port = LocalHttpServer::unusedPort();
-        break;
     case Trouble::ProxyCloses:
         proxy.respond(target, LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Close));
         break;
@@ -741,6 +733,35 @@ void TestPageFetcher::failureAtTheProxyNamesIt() {
     QCOMPARE(fetcher.LocationURL(), address);
     QCOMPARE_FAILURE(fetcher, error,
                      QString(description).replace(u"%1"_s, u"127.0.0.1:%1"_s.arg(port)));
+}
+
+void TestPageFetcher::refusingProxyIsNamed_data() {
+    QTest::addColumn<bool>("https"); // otherwise http
+    QTest::newRow("http") << false;
+    QTest::newRow("https") << true;
+}
+
+// Qt's number for a proxy that refuses the connection, and whether it tells that from other
+// trouble with a tunnel's proxy, differ between its releases; the report names the proxy and
+// says it refused, and the number is Qt's.
+void TestPageFetcher::refusingProxyIsNamed() {
+    QFETCH(bool, https);
+    const QString address = https ? u"https://www.ripe.net/whois?searchtext=193.0.0.1"_s
+                                   : u"http://www.ripe.net/whois?searchtext=193.0.0.1"_s;
+    const quint16 port = LocalHttpServer::unusedPort();
+    PageFetcher fetcher;
+    useHttpProxy(port);
+
+    QVERIFY(load(fetcher, address));
+
+    QCOMPARE(fetcher.LocationURL(), address);
+    const std::optional<quorix::Failure> failure = quorix::test::failureOf(fetcher);
+    QVERIFY(failure);
+    QVERIFY(failure->number > QNetworkReply::NoError);
+    const QString proxy = u"The proxy 127.0.0.1:%1 "_s.arg(port);
+    QVERIFY2(failure->description.startsWith(proxy), qPrintable(failure->description));
+    QVERIFY2(failure->description.contains(u"refused"_s, Qt::CaseInsensitive),
+             qPrintable(failure->description));
 }
 
 void TestPageFetcher::readsOverHttp11Only_data() {
