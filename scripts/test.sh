@@ -6,8 +6,9 @@
 #   scripts/test.sh [PRESET...]   only these presets' suites, here, without fuzzing
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Node.js and npm run the bills of materials' validator.
-scripts/setup.sh nodejs npm
+scripts/setup.sh
+# The bills of materials' validator runs on Node.js, which may come from elsewhere than Debian.
+command -v npm >/dev/null || scripts/setup.sh nodejs npm
 presets=("$@")
 ((${#presets[@]})) || presets=(debug asan)
 for preset in "${presets[@]}"; do
