@@ -192,7 +192,7 @@ void PageFetcher::loadFinished() {
         .signIn = m_signIn.lastAnswer(),
     };
     if (std::optional<Failure> failure = loadfailure::of(outcome)) {
-        fail(std::move(*failure));
+        failLater(std::move(*failure));
         return;
     }
     m_location = reply->url().toString();
@@ -223,9 +223,7 @@ void PageFetcher::deadlinePassed() {
 }
 
 void PageFetcher::pageTooLarge() {
-    const QUrl address = m_reply->url();
-    stopLoad();
-    fail(loadfailure::pageTooLarge(address, MaxPageBytes));
+    failLater(loadfailure::pageTooLarge(m_reply->url(), MaxPageBytes));
 }
 
 void PageFetcher::stopLoad() {
@@ -244,6 +242,21 @@ void PageFetcher::stopLoad() {
 void PageFetcher::fail(Failure failure) {
     m_failure = std::move(failure);
     emit DownloadComplete();
+}
+
+// Called from the reply's own signals, where Qt goes on with the reply once the slot returns:
+// the reply must outlive that, and DownloadComplete's handler may run a loop of its own (a
+// message box), in which Qt from 6.7 on deletes what was deleted later before it started.
+void PageFetcher::failLater(Failure failure) {
+    if (m_reply)
+        m_reply->disconnect(this);
+    m_deadlineTimer.stop();
+    QTimer::singleShot(0, this, [this, navigation = m_navigation, failure = std::move(failure)] {
+        if (navigation != m_navigation)
+            return;
+        stopLoad();
+        fail(failure);
+    });
 }
 
 void PageFetcher::completeLater() {

@@ -61,6 +61,7 @@ private:
     void pageTooLarge();
     void stopLoad();
     void fail(Failure failure);
+    void failLater(Failure failure);
     void completeLater();
 
     QNetworkAccessManager *m_network;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what building and testing Quorix needs on Debian 12, where it is missing.
+# Installs what building and testing Quorix needs on Debian 12 or 13, where it is missing.
 # With --no-recommends first, it leaves out the packages they only recommend.
 set -euo pipefail
 recommends=()

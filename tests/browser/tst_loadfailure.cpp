@@ -138,6 +138,10 @@ void TestLoadFailure::wordsWhatHappened_data() {
     QTest::newRow("proxy times out")
         << behindProxy(failed(E::ProxyTimeoutError)) << int(E::ProxyTimeoutError)
         << u"The proxy proxy.test:3128 did not answer in time."_s;
+    QTest::newRow("tunnel's proxy refuses, as Qt 6.8 says it")
+        << behindProxy(failed(E::ProxyConnectionRefusedError, u""_s, SecurePage))
+        << int(E::ProxyConnectionRefusedError)
+        << u"The proxy proxy.test:3128 refused the connection."_s;
     QTest::newRow("tunnel's proxy refuses, as Qt 6.4 says it")
         << behindProxy(failed(E::UnknownNetworkError, u"Proxy connection refused"_s, SecurePage))
         << int(E::UnknownNetworkError)

@@ -5,6 +5,7 @@
 #include "tlsservers.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QTimer>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -51,7 +53,7 @@ private:
 };
 
 // What goes wrong on the way through a proxy.
-enum class Trouble { ProxyRefuses, ProxyCloses, ProxySilent, ServerCloses };
+enum class Trouble { ProxyCloses, ProxySilent, ServerCloses };
 
 // The query the https stand-ins answer with tests/pages/ripe.html, and that page.
 const QString RipeQuery = u"/perl/whois?form_type=simple&full_query_string=&searchtext=193.0.0.1"_s;
@@ -93,6 +95,8 @@ private slots:
     void pageOverTheLimitIsFailure();
     void pageAtTheLimitLoads();
     void nextLoadAfterAnEndlessPageGoesOutAtOnce();
+    void completionMayRunANestedLoop_data();
+    void completionMayRunANestedLoop();
     void brokenCompressedPageIsFailure_data();
     void brokenCompressedPageIsFailure();
     void redirectsStopAtTheLimit_data();
@@ -103,6 +107,8 @@ private slots:
     void signsInToProxy();
     void failureAtTheProxyNamesIt_data();
     void failureAtTheProxyNamesIt();
+    void refusingProxyIsNamed_data();
+    void refusingProxyIsNamed();
     void readsOverHttp11Only_data();
     void readsOverHttp11Only();
 
@@ -447,6 +453,49 @@ void TestPageFetcher::nextLoadAfterAnEndlessPageGoesOutAtOnce() {
     server.waitForFinished();
 }
 
+void TestPageFetcher::completionMayRunANestedLoop_data() {
+    QTest::addColumn<LocalHttpServer::Response>("response");
+    QTest::addColumn<int>("error"); // 0: the page loads
+    // Ended from inside the reply's signals: on its head, on a piece of its body, at its end.
+    const int tooLarge = int(quorix::FailureNumber::PageTooLarge);
+    QTest::newRow("declared too large")
+        << LocalHttpServer::endless({{"Content-Length"_ba, QByteArray::number(1LL << 40)}})
+        << tooLarge;
+    QTest::newRow("grows too large")
+        << LocalHttpServer::endless({{"Transfer-Encoding"_ba, "chunked"_ba}}) << tooLarge;
+    QTest::newRow("server error") << LocalHttpServer::error(500, "Internal Server Error"_ba)
+                                  << 500;
+    QTest::newRow("page") << LocalHttpServer::page("<p>page</p>"_ba) << 0;
+}
+
+// The program's message box runs a loop of its own while DownloadComplete is handled, in which
+// Qt from 6.7 on also deletes what was deleted later before; this handler delivers those
+// deletions on every Qt, and stays open longer than a reply waits between two progress signals.
+// The reply of the load must not be destroyed while Qt is still inside one of its signals, where
+// Qt goes on with it, so the completion must not come from there.
+void TestPageFetcher::completionMayRunANestedLoop() {
+    QFETCH(LocalHttpServer::Response, response);
+    QFETCH(int, error);
+    m_server->respond("/nested"_ba, response);
+    PageFetcher fetcher;
+    fetcher.setDeadline(std::chrono::milliseconds(LargePageWait));
+    connect(&fetcher, &PageFetcher::DownloadComplete, &fetcher, [] {
+        QEventLoop box;
+        QTimer::singleShot(150ms, &box, &QEventLoop::quit);
+        box.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+
+    QVERIFY(load(fetcher, m_server->url(u"/nested"_s), LargePageWait));
+    const std::optional<quorix::Failure> failure = quorix::test::failureOf(fetcher);
+    QCOMPARE(failure ? failure->number : 0, error);
+
+    // Whatever Qt still had to do with the reply has had its turn.
+    QTest::qWait(100);
+    QVERIFY(load(fetcher, m_server->url(u"/latin1"_s)));
+    QCOMPARE(fetcher.innerhtml(), u"<p>caf\u00e9 \u20ac</p>"_s);
+}
+
 void TestPageFetcher::pageAtTheLimitLoads() {
     QByteArray body(PageFetcher::MaxPageBytes, 'x');
     body.replace(0, 3, "<p>");
@@ -629,13 +678,6 @@ void TestPageFetcher::failureAtTheProxyNamesIt_data() {
         const auto row = [&](const char *name) {
             return &QTest::newRow(qPrintable(scheme + u", "_s + QLatin1StringView(name)));
         };
-        // Qt does not tell a tunnel's proxy refusing from other trouble, but says so.
-        *row("proxy refuses the connection")
-            << https << Trouble::ProxyRefuses
-            << int(https ? QNetworkReply::UnknownNetworkError
-                         : QNetworkReply::ConnectionRefusedError)
-            << (https ? u"The proxy %1 failed: Proxy connection refused"_s
-                      : u"The proxy %1 refused the connection."_s);
         // Over HTTP/1.1 Qt 6.4 loses a request whose tunnel the proxy closed, and only the
         // deadline ends it.
         *row("proxy closes the connection unanswered")
@@ -669,11 +711,8 @@ void TestPageFetcher::failureAtTheProxyNamesIt() {
     const QByteArray target =
         https ? "www.ripe.net:"_ba + QByteArray::number(servers.port(u"registries"_s))
               : "www.ripe.net"_ba;
-    quint16 port = proxy.port();
+    const quint16 port = proxy.port();
     switch (trouble) {
-    case Trouble::ProxyRefuses:
-        port = LocalHttpServer::unusedPort();
-        break;
     case Trouble::ProxyCloses:
         proxy.respond(target, LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Close));
         break;
@@ -694,6 +733,35 @@ void TestPageFetcher::failureAtTheProxyNamesIt() {
     QCOMPARE(fetcher.LocationURL(), address);
     QCOMPARE_FAILURE(fetcher, error,
                      QString(description).replace(u"%1"_s, u"127.0.0.1:%1"_s.arg(port)));
+}
+
+void TestPageFetcher::refusingProxyIsNamed_data() {
+    QTest::addColumn<bool>("https"); // otherwise http
+    QTest::newRow("http") << false;
+    QTest::newRow("https") << true;
+}
+
+// Qt's number for a proxy that refuses the connection, and whether it tells that from other
+// trouble with a tunnel's proxy, differ between its releases; the report names the proxy and
+// says it refused, and the number is Qt's.
+void TestPageFetcher::refusingProxyIsNamed() {
+    QFETCH(bool, https);
+    const QString address = https ? u"https://www.ripe.net/whois?searchtext=193.0.0.1"_s
+                                   : u"http://www.ripe.net/whois?searchtext=193.0.0.1"_s;
+    const quint16 port = LocalHttpServer::unusedPort();
+    PageFetcher fetcher;
+    useHttpProxy(port);
+
+    QVERIFY(load(fetcher, address));
+
+    QCOMPARE(fetcher.LocationURL(), address);
+    const std::optional<quorix::Failure> failure = quorix::test::failureOf(fetcher);
+    QVERIFY(failure);
+    QVERIFY(failure->number > QNetworkReply::NoError);
+    const QString proxy = u"The proxy 127.0.0.1:%1 "_s.arg(port);
+    QVERIFY2(failure->description.startsWith(proxy), qPrintable(failure->description));
+    QVERIFY2(failure->description.contains(u"refused"_s, Qt::CaseInsensitive),
+             qPrintable(failure->description));
 }
 
 void TestPageFetcher::readsOverHttp11Only_data() {

@@ -362,9 +362,15 @@ void TestFrmMain::closingWhileConnectingFetchesNothing() {
 // Also after a message box, which leaves the window inactive for a while.
 void TestFrmMain::focusAddressBox() {
     m_window->activateWindow();
-    // The minimal platform, which the tests use on Windows, leaves activation to the application.
-    if (QGuiApplication::platformName() == u"minimal"_s)
+    // On Windows the minimal platform, which the tests use there, never delivers the activation
+    // asked for: its event loop leaves the window system's events alone. Qt has nothing public
+    // in place of the call it deprecated, which activates the window at once.
+    if (QGuiApplication::platformName() == u"minimal"_s) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
         QApplication::setActiveWindow(m_window);
+        QT_WARNING_POP
+    }
     QTRY_VERIFY(m_window->isActiveWindow());
     txtIP()->setFocus();
     QCOMPARE(QApplication::focusWidget(), txtIP());
