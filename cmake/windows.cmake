@@ -36,7 +36,7 @@ foreach(dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)
   list(APPEND QUORIX_WINDOWS_DLL_DIRS ${dir})
   string(APPEND mingw_runtime "${dll}\t${path}\n")
 endforeach()
-# Where each runtime DLL comes from, for the licences that go with it (scripts/windows-notices.py).
+# Where each runtime DLL comes from, for the licences that go with it (packaging/windows-notices.py).
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/mingw-runtime.tsv "${mingw_runtime}")
 
 # Tests run under Wine, with the DLLs found through its search path.

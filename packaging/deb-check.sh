@@ -4,7 +4,7 @@
 # stand-in (as the proxy) on Qt's offscreen platform and writes the report it should; then that
 # suite's lintian checks the package.
 #
-#   packaging/deb-check.sh [PACKAGE.deb]     # without one, scripts/package.sh builds it
+#   packaging/deb-check.sh [PACKAGE.deb]     # without one, packaging/deb.sh builds it
 #
 # Each suite is made once by Debian's mmdebstrap (the apt variant: essential packages and apt) into
 # the cache, and every check runs in a fresh copy of it, thrown away after. Downloaded packages are
@@ -24,7 +24,7 @@ scripts/setup.sh mmdebstrap >&2
 if [ $# -gt 0 ]; then
   deb=$(realpath "$1")
 else
-  deb=$(scripts/package.sh | tee /dev/stderr | sed -n 's/^Package: //p')
+  deb=$(packaging/deb.sh | tee /dev/stderr | sed -n 's/^Package: //p')
 fi
 [ -f "$deb" ] || { echo "No package: $deb" >&2; exit 1; }
 

@@ -13,7 +13,7 @@ import textwrap
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SCRIPTS = os.path.join(HERE, "..", "..", "scripts")
+PACKAGING = os.path.join(HERE, "..", "..", "packaging")
 COMMIT = "0123456789abcdef0123456789abcdef01234567"
 EPOCH = "1765584000"
 PATCH = "--- a/src/corelib/io/qfile.cpp\n+++ b/src/corelib/io/qfile.cpp\n@@ -1 +1 @@\n-a\n+b\n"
@@ -88,7 +88,7 @@ class DebTest(unittest.TestCase):
 
     @classmethod
     def sbom(cls, epoch=EPOCH):
-        return run(sys.executable, os.path.join(SCRIPTS, "deb-sbom.py"), cls.package,
+        return run(sys.executable, os.path.join(PACKAGING, "deb-sbom.py"), cls.package,
                    "--commit", COMMIT, epoch=epoch).stdout
 
     def test_lists_every_installed_file_with_its_checksum(self):
@@ -187,7 +187,7 @@ class WindowsTest(unittest.TestCase):
         # The features of the host tools, which the DLLs do not have.
         write(os.path.join(prefix, "include/QtCore/qconfig-bootstrapped.h"),
               defines(lambda on: -1 if on else 1))
-        return run(sys.executable, os.path.join(SCRIPTS, "windows-notices.py"),
+        return run(sys.executable, os.path.join(PACKAGING, "windows-notices.py"),
                    program or self.program, "--version", "1.0.0", "--commit", COMMIT,
                    "--homepage", "http://www.corvanne.example/", "--mingw-runtime", self.runtime,
                    "--qt-prefix", prefix, "--qt-source", self.source,

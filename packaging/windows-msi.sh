@@ -8,7 +8,7 @@
 # SOURCE_DATE_EPOCH (the commit's when not set) and its product and package codes come from a
 # hash of the version and the files, so a package with other contents has other codes.
 #
-#   scripts/windows-msi.sh PROGRAM_FOLDER VERSION PACKAGE [SCOPE]
+#   packaging/windows-msi.sh PROGRAM_FOLDER VERSION PACKAGE [SCOPE]
 set -euo pipefail
 program=$(realpath "$1")
 version=$2

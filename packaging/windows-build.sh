@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program with MinGW-w64 and packs it: the program folder as
 # `cmake --install` lays it out, stripped, with the licences, notice and bill of materials of what
-# it ships (scripts/windows-notices.py), in build/windows/package/quorix-<version>-win64, and
+# it ships (packaging/windows-notices.py), in build/windows/package/quorix-<version>-win64, and
 # beside build/windows/package its zip and its installers, named after the folder: .msi for all
 # users, -user.msi for the current user alone. Prints the
 # program folder. The same commit gives the same zip and installer, byte for byte, wherever and
@@ -11,9 +11,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh g++-mingw-w64-x86-64-posix ninja-build wixl msitools zip faketime >&2
-QUORIX_WINDOWS_QT=$(scripts/windows-qt.sh)
+QUORIX_WINDOWS_QT=$(packaging/windows-qt.sh)
 export QUORIX_WINDOWS_QT
-qt_source=$(scripts/qt-source.sh)
+qt_source=$(packaging/qt-source.sh)
 # Every time in the zip and the installer is the commit's; rcc's resource times too.
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
@@ -37,11 +37,11 @@ find "$stage/$name" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw3
 # The bill of materials has the checksums of the files as they ship, so it comes last.
 commit=$(git rev-parse HEAD)
 git diff --quiet HEAD || commit+="-modified"
-scripts/windows-notices.py "$stage/$name" --version "$version" --commit "$commit" \
+packaging/windows-notices.py "$stage/$name" --version "$version" --commit "$commit" \
   --homepage "$(cached CMAKE_PROJECT_HOMEPAGE_URL)" \
   --mingw-runtime build/windows/mingw-runtime.tsv --qt-prefix "$QUORIX_WINDOWS_QT" \
   --qt-source "$qt_source/pristine" --qt-source-files "$qt_source/download" \
-  --qt-patches cmake/qt-patches
+  --qt-patches packaging/qt-patches
 # The zip and the installer's cabinet keep the files' times.
 find "$stage" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
 
@@ -51,7 +51,7 @@ rm -f "$zip"
 (cd "$stage" && find "$name" | LC_ALL=C sort | TZ=UTC zip -X -q -@ "../$name.zip")
 echo "Built $zip ($(du -h "$zip" | cut -f1))" >&2
 pack() { # the package, its scope
-  scripts/windows-msi.sh "$stage/$name" "$version" "$1" "$2" >&2
+  packaging/windows-msi.sh "$stage/$name" "$version" "$1" "$2" >&2
   echo "Built $1 ($(du -h "$1" | cut -f1))" >&2
 }
 pack "build/windows/$name.msi" perMachine

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Qt for 64-bit Windows from Debian's qt6-base source with MinGW-w64, with the project's
-# patch series (cmake/qt-patches) and only the features Quorix uses, into a cache folder outside
+# patch series (packaging/qt-patches) and only the features Quorix uses, into a cache folder outside
 # the checkout, and prints that folder. Later runs find it there and return at once.
 # The cache folder names the exact Debian source version, the patch series' hash and the recipe's,
 # so a security upload of qt6-base, a new patch or a new option is a new folder, never a stale one.
@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 checkout=$PWD
-patches=$checkout/cmake/qt-patches
+patches=$checkout/packaging/qt-patches
 
 scripts/setup.sh qt6-base-dev-tools g++-mingw-w64-x86-64-posix ninja-build dpkg-dev rsync >&2
 # The source matches the host tools the cross build runs, to the Debian revision.
@@ -37,7 +37,7 @@ if [ -x "$prefix/bin/qt-cmake" ]; then
   echo "$prefix"
   exit 0
 fi
-scripts/deb-src.sh >&2
+packaging/deb-src.sh >&2
 if [ ! -e "$work/pristine.done" ]; then
   rm -rf "$work/download" "$work/pristine"
   mkdir "$work/download"

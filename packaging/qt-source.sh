@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Prints the folder of Debian's source package of the Qt that scripts/windows-qt.sh builds
+# Prints the folder of Debian's source package of the Qt that packaging/windows-qt.sh builds
 # (qt6-base at the version of the host's Qt tools), as windows-qt.sh leaves it: the package's
 # files in download/ (.dsc, .orig.tar.xz, .debian.tar.xz) and the source they unpack to, with
 # Debian's patches, in pristine/. Fetches them when they are not there.
@@ -14,7 +14,7 @@ if [ ! -e "$work/pristine.done" ]; then
   exec 9>"$work.lock"
   flock 9
   if [ ! -e "$work/pristine.done" ]; then
-    scripts/deb-src.sh >&2
+    packaging/deb-src.sh >&2
     rm -rf "$work/download" "$work/pristine"
     mkdir "$work/download"
     (cd "$work/download" && apt-get source -qq --download-only "qt6-base=$version" >&2 \

@@ -3,9 +3,9 @@
 # a fresh prefix on a virtual display: the first start, then the median of the starts after it.
 # Prints the size of its zip too, when one lies beside the folder.
 #
-#   scripts/windows-startup.sh [PROGRAM_FOLDER] [STARTS]
+#   packaging/windows-startup.sh [PROGRAM_FOLDER] [STARTS]
 #
-# PROGRAM_FOLDER defaults to what scripts/windows-build.sh packs, STARTS to 9.
+# PROGRAM_FOLDER defaults to what packaging/windows-build.sh packs, STARTS to 9.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils imagemagick bc

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program, zips it with everything it needs to run and packs its
-# installer (scripts/windows-build.sh), then tests them: every test suite under Wine, the zip's
+# installer (packaging/windows-build.sh), then tests them: every test suite under Wine, the zip's
 # bill of materials, whole lookups in the real window, then the installer. The first run also
 # builds Qt for Windows (about half an hour); later runs reuse it from the cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils xclip imagemagick bc python3-pefile
-program=$(scripts/windows-build.sh)
+program=$(packaging/windows-build.sh)
 name=$(basename "$program")
 zip=build/windows/$name.zip
 msi=build/windows/$name.msi
@@ -17,7 +17,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target quorix_test_server -j"$(nproc)"
 test_server=$PWD/build/release/tests/support/quorix_test_server
 # The test suites, which the packing leaves out.
-QUORIX_WINDOWS_QT=$(scripts/windows-qt.sh)
+QUORIX_WINDOWS_QT=$(packaging/windows-qt.sh)
 export QUORIX_WINDOWS_QT
 cmake --preset windows -DQUORIX_HOST_TEST_SERVER="$test_server" >/dev/null
 cmake --build --preset windows

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks that the release of the current commit is reproducible: clones the commit twice, into
-# fresh folders under different paths, builds the release in each (scripts/release.sh), one after
+# fresh folders under different paths, builds the release in each (packaging/release.sh), one after
 # the other, with different time zones and umasks, and compares the files. A file that differs is
 # named, with diffoscope's account of how, and the clones are kept. Both builds take Qt for
-# Windows from the same cache (scripts/windows-qt.sh).
+# Windows from the same cache (packaging/windows-qt.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --no-recommends diffoscope-minimal unzip xxd
@@ -18,7 +18,7 @@ build() (
   umask "$3"
   git clone --quiet --no-checkout "$PWD" "$1"
   git -C "$1" checkout --quiet --detach "$commit"
-  TZ=$2 "$1/scripts/release.sh"
+  TZ=$2 "$1/packaging/release.sh"
 )
 build "$first" UTC 022
 build "$second" Pacific/Kiritimati 077

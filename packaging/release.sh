@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the release of the current commit: the .deb (scripts/package.sh), the Windows zip and
-# installers (scripts/windows-build.sh), each with its bill of materials (CycloneDX), and the
+# Builds the release of the current commit: the .deb (packaging/deb.sh), the Windows zip and
+# installers (packaging/windows-build.sh), each with its bill of materials (CycloneDX), and the
 # source of the Qt the zip and the installers carry (Debian's source package and the project's
 # patches), into build/release-files with their SHA256SUMS, and prints the folder and the
 # checksums. The same commit gives the same files, byte for byte, wherever and whenever it is
-# built; scripts/reproduce.sh checks that.
+# built; packaging/reproduce.sh checks that.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! git diff --quiet HEAD; then
@@ -19,24 +19,24 @@ export SOURCE_DATE_EPOCH
 # may hold a run of an earlier commit.
 out=build/release-files
 rm -rf build/package build/windows "$out"
-scripts/package.sh
-program=$(scripts/windows-build.sh)
+packaging/deb.sh
+program=$(packaging/windows-build.sh)
 name=$(basename "$program")
 mkdir -p "$out"
 deb=$(echo build/package/quorix_*.deb)
 cp "$deb" "build/windows/$name"{.zip,.msi,-user.msi} "$out"
-scripts/deb-sbom.py "$deb" --commit "$(git rev-parse HEAD)" >"$out/$(basename "$deb").cdx.json"
+packaging/deb-sbom.py "$deb" --commit "$(git rev-parse HEAD)" >"$out/$(basename "$deb").cdx.json"
 # The zip and the installers carry the same program folder, and so the same bill of materials.
 for package in "$name".zip "$name".msi "$name"-user.msi; do
   cp "$program/quorix.cdx.json" "$out/$package.cdx.json"
 done
 # Qt's source, as the Windows program's notice says: Debian's source package, and the patches
 # the build applies to it, as the commit has them.
-cp "$(scripts/qt-source.sh)"/download/* "$out"
+cp "$(packaging/qt-source.sh)"/download/* "$out"
 version=${name#quorix-}
 version=${version%-win64}
 git archive --format=tar.gz --prefix="quorix-$version-qt-patches/" \
-  -o "$out/quorix-$version-qt-patches.tar.gz" HEAD cmake/qt-patches
+  -o "$out/quorix-$version-qt-patches.tar.gz" HEAD packaging/qt-patches
 
 cd "$out"
 files=(*)
