@@ -6,8 +6,14 @@
 # so a security upload of qt6-base, a new patch or a new option is a new folder, never a stale one.
 # A build that was stopped resumes where it stopped. The DLLs are the same bytes wherever and
 # whenever they are built: no build path, no link time.
+#
+#   scripts/windows-qt.sh [--cached]
+#
+# With --cached it builds nothing: it prints the folder and succeeds when the build is there,
+# and fails when it is not. It runs in Debian 13 (scripts/debian13.sh), whose Qt it builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/on-debian13.sh
 checkout=$PWD
 patches=$checkout/cmake/qt-patches
 
@@ -25,6 +31,10 @@ prefix=$cache/qt-$source_version-patches-$patch_hash-recipe-$recipe_hash-mingw64
 if [ -x "$prefix/bin/qt-cmake" ]; then
   echo "$prefix"
   exit 0
+fi
+if [ "${1:-}" = --cached ]; then
+  echo "Qt for Windows is not built yet: $prefix" >&2
+  exit 1
 fi
 
 # One work folder per source: the unpacked source, and the build that ninja resumes.
@@ -65,7 +75,9 @@ no_timestamp=-Wl,--no-insert-timestamp
 # QDnsLookup, FreeType and the BMP, PPM, XBM and XPM readers have had holes of their own;
 # the MIME database is XML that nothing could read without the stream reader. The program
 # reads no GIF or JPEG (its icons are PNG and ICO) and keeps no network cache, so the GIF
-# reader, the bundled libjpeg-turbo and QNetworkDiskCache go too.
+# reader, the bundled libjpeg-turbo and QNetworkDiskCache go too. Nor does it use
+# QNetworkInformation (the network list manager plugin), touch input over TUIO or Direct2D
+# painting (its platform plugin), all built by default for Windows.
 # Another recipe configures afresh, so that no option it dropped lingers in the cache.
 [ "$(cat "$work/build/recipe" 2>/dev/null)" = "$recipe_hash" ] || rm -f "$work/build/CMakeCache.txt"
 # Ninja sees no change in a command line when the compiler behind it changed: another
@@ -94,7 +106,8 @@ cmake -S "$work/src" -B "$work/build" -G Ninja \
   -DFEATURE_imageformat_bmp=OFF -DFEATURE_imageformat_ppm=OFF -DFEATURE_imageformat_xbm=OFF \
   -DFEATURE_imageformat_xpm=OFF \
   -DFEATURE_freetype=OFF -DFEATURE_dnslookup=OFF -DFEATURE_localserver=OFF \
-  -DFEATURE_gif=OFF -DFEATURE_jpeg=OFF -DINPUT_libjpeg=no -DFEATURE_networkdiskcache=OFF >&2
+  -DFEATURE_gif=OFF -DFEATURE_jpeg=OFF -DINPUT_libjpeg=no -DFEATURE_networkdiskcache=OFF \
+  -DFEATURE_networklistmanager=OFF -DFEATURE_tuiotouch=OFF -DFEATURE_direct2d=OFF >&2
 echo "$recipe_hash" >"$work/build/recipe"
 echo "$toolchain" >"$work/build/toolchain"
 cmake --build "$work/build" -j"$(nproc)" >&2
