@@ -20,7 +20,7 @@ install(TARGETS quorix RUNTIME DESTINATION .)
 
 install(IMPORTED_RUNTIME_ARTIFACTS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network DESTINATION .)
 install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsIntegrationPlugin DESTINATION platforms)
-install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsVistaStylePlugin DESTINATION styles)
+install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QModernWindowsStylePlugin DESTINATION styles)
 # Registries may redirect to https.
 install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QSchannelBackendPlugin DESTINATION tls)
 

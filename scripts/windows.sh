@@ -5,6 +5,7 @@
 # builds Qt for Windows (about half an hour); later runs reuse it from the cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/on-debian13.sh
 
 scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils xclip imagemagick bc python3-pefile
 program=$(scripts/windows-build.sh)
