@@ -75,7 +75,8 @@ no_timestamp=-Wl,--no-insert-timestamp
 # QDnsLookup, FreeType and the BMP, PPM, XBM and XPM readers have had holes of their own;
 # the MIME database is XML that nothing could read without the stream reader. The program
 # reads no GIF or JPEG (its icons are PNG and ICO) and keeps no network cache, so the GIF
-# reader, the bundled libjpeg-turbo and QNetworkDiskCache go too. Nor does it use
+# reader, the bundled libjpeg-turbo and QNetworkDiskCache go too. Nor does it use OpenGL (the
+# widgets paint in memory; Qt OpenGL and Qt OpenGL Widgets and opengl32 loading go),
 # QNetworkInformation (the network list manager plugin), touch input over TUIO or Direct2D
 # painting (its platform plugin), all built by default for Windows.
 # Another recipe configures afresh, so that no option it dropped lingers in the cache.
@@ -107,7 +108,8 @@ cmake -S "$work/src" -B "$work/build" -G Ninja \
   -DFEATURE_imageformat_xpm=OFF \
   -DFEATURE_freetype=OFF -DFEATURE_dnslookup=OFF -DFEATURE_localserver=OFF \
   -DFEATURE_gif=OFF -DFEATURE_jpeg=OFF -DINPUT_libjpeg=no -DFEATURE_networkdiskcache=OFF \
-  -DFEATURE_networklistmanager=OFF -DFEATURE_tuiotouch=OFF -DFEATURE_direct2d=OFF >&2
+  -DFEATURE_opengl=OFF -DFEATURE_networklistmanager=OFF -DFEATURE_tuiotouch=OFF \
+  -DFEATURE_direct2d=OFF >&2
 echo "$recipe_hash" >"$work/build/recipe"
 echo "$toolchain" >"$work/build/toolchain"
 cmake --build "$work/build" -j"$(nproc)" >&2
