@@ -108,7 +108,7 @@ cmake -S "$work/src" -B "$work/build" -G Ninja \
   -DFEATURE_imageformat_xpm=OFF \
   -DFEATURE_freetype=OFF -DFEATURE_dnslookup=OFF -DFEATURE_localserver=OFF \
   -DFEATURE_gif=OFF -DFEATURE_jpeg=OFF -DINPUT_libjpeg=no -DFEATURE_networkdiskcache=OFF \
-  -DFEATURE_opengl=OFF -DFEATURE_networklistmanager=OFF -DFEATURE_tuiotouch=OFF \
+  -DINPUT_opengl=no -DFEATURE_networklistmanager=OFF -DFEATURE_tuiotouch=OFF \
   -DFEATURE_direct2d=OFF >&2
 echo "$recipe_hash" >"$work/build/recipe"
 echo "$toolchain" >"$work/build/toolchain"
