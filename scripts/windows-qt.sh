@@ -86,7 +86,9 @@ no_timestamp=-Wl,--no-insert-timestamp
 if [ -e "$work/build/toolchain" ] && [ "$(cat "$work/build/toolchain")" != "$toolchain" ]; then
   rm -rf "$work/build"
 fi
+# A unity build compiles Qt's files in batches: half the time on a small machine.
 cmake -S "$work/src" -B "$work/build" -G Ninja \
+  -DQT_UNITY_BUILD=ON \
   -DCMAKE_TOOLCHAIN_FILE="$checkout/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_INSTALL_PREFIX="$prefix" \
