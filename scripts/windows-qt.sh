@@ -86,7 +86,7 @@ no_timestamp=-Wl,--no-insert-timestamp
 if [ -e "$work/build/toolchain" ] && [ "$(cat "$work/build/toolchain")" != "$toolchain" ]; then
   rm -rf "$work/build"
 fi
-# A unity build compiles Qt's files in batches: half the time on a small machine.
+# A unity build compiles Qt's files in batches of 32, where Qt allows it: far fewer compiler runs.
 cmake -S "$work/src" -B "$work/build" -G Ninja \
   -DQT_UNITY_BUILD=ON \
   -DCMAKE_TOOLCHAIN_FILE="$checkout/cmake/mingw-w64-x86_64.cmake" \
