@@ -53,8 +53,8 @@ start_quorix "$program/quorix.exe"
 shoot window
 # Wine maps the DLLs a program loads from their files: the window's look comes from the style
 # plugin in the program's folder, which holds Qt's Vista and Windows 11 styles.
-check "the program loads its Windows style plugin" \
-  grep -q "${program//./\\.}/styles/qmodernwindowsstyle\\.dll" /proc/"$(pgrep -f 'quorix\.exe' | head -1)"/maps
+check "the program loads its Windows style plugin" grep -qF "$program/styles/qmodernwindowsstyle.dll" \
+  /proc/"$(pgrep -f 'quorix\.exe' | head -1)"/maps
 
 # What a lookup covers | the address typed | its record, in reports/. The Greek letter of the
 # RIPE page has no place in windows-1252.
