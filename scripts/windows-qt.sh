@@ -79,8 +79,8 @@ no_timestamp=-Wl,--no-insert-timestamp
 # widgets paint in memory; Qt OpenGL and Qt OpenGL Widgets and opengl32 loading go),
 # QNetworkInformation (the network list manager plugin), touch input over TUIO or Direct2D
 # painting (its platform plugin), all built by default for Windows. Without Direct2D, Qt 6.8
-# also leaves out its DirectWrite font engine: text is drawn by GDI's, Qt's default on Windows,
-# and colour fonts (emoji) are drawn in one colour.
+# also leaves out its DirectWrite font engine: GDI's draws all text, also what Qt would give to
+# DirectWrite's (colour fonts such as emoji, and the lighter hinting preferences).
 # Another recipe configures afresh, so that no option it dropped lingers in the cache.
 [ "$(cat "$work/build/recipe" 2>/dev/null)" = "$recipe_hash" ] || rm -f "$work/build/CMakeCache.txt"
 # Ninja sees no change in a command line when the compiler behind it changed: another
