@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/on-debian13.sh
 
-scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils xclip imagemagick bc python3-pefile
+scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils xclip imagemagick bc python3-pefile e2fsprogs
 program=$(scripts/windows-build.sh)
 name=$(basename "$program")
 zip=build/windows/$name.zip
