@@ -19,8 +19,10 @@ set_target_properties(quorix PROPERTIES WIN32_EXECUTABLE ON)
 install(TARGETS quorix RUNTIME DESTINATION .)
 
 install(IMPORTED_RUNTIME_ARTIFACTS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network DESTINATION .)
+# Debian's Qt defines no plugin targets unless asked to (QT_SKIP_AUTO_PLUGIN_INCLUSION, which the
+# windows preset turns off).
 install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsIntegrationPlugin DESTINATION platforms)
-install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsVistaStylePlugin DESTINATION styles)
+install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QModernWindowsStylePlugin DESTINATION styles)
 # Registries may redirect to https.
 install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QSchannelBackendPlugin DESTINATION tls)
 

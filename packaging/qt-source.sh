@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Prints the folder of Debian's source package of the Qt that packaging/windows-qt.sh builds
-# (qt6-base at the version of the host's Qt tools), as windows-qt.sh leaves it: the package's
+# (qt6-base at the version of Debian 13's Qt tools), as windows-qt.sh leaves it: the package's
 # files in download/ (.dsc, .orig.tar.xz, .debian.tar.xz) and the source they unpack to, with
 # Debian's patches, in pristine/. Fetches them when they are not there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source packaging/on-debian13.sh
 scripts/setup.sh qt6-base-dev-tools dpkg-dev >&2
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
 cache=${QUORIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorix}

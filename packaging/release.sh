@@ -18,13 +18,17 @@ export SOURCE_DATE_EPOCH
 # Afresh: rcc writes the commit's time into the resources only when it runs, and a build folder
 # may hold a run of an earlier commit.
 out=build/release-files
-rm -rf build/package build/windows "$out"
+# The Windows program is built in Debian 13 (packaging/on-debian13.sh), whose build/ is
+# build/debian13/ here.
+windows=build/windows
+grep -qsx 'VERSION_CODENAME=trixie' /etc/os-release || windows=build/debian13/windows
+rm -rf build/package "$windows" "$out"
 packaging/deb.sh
-program=$(packaging/windows-build.sh)
-name=$(basename "$program")
+name=$(basename "$(packaging/windows-build.sh)")
+program=$windows/package/$name
 mkdir -p "$out"
 deb=$(echo build/package/quorix_*.deb)
-cp "$deb" "build/windows/$name"{.zip,.msi,-user.msi} "$out"
+cp "$deb" "$windows/$name"{.zip,.msi,-user.msi} "$out"
 packaging/deb-sbom.py "$deb" --commit "$(git rev-parse HEAD)" >"$out/$(basename "$deb").cdx.json"
 # The zip and the installers carry the same program folder, and so the same bill of materials.
 for package in "$name".zip "$name".msi "$name"-user.msi; do

@@ -9,6 +9,7 @@
 # runs reuse it from the cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source packaging/on-debian13.sh
 
 scripts/setup.sh g++-mingw-w64-x86-64-posix ninja-build wixl msitools zip faketime >&2
 QUORIX_WINDOWS_QT=$(packaging/windows-qt.sh)

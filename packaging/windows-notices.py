@@ -45,6 +45,7 @@ BUILT_INTO = {
     "easing": ("Qt6Core.dll", ["easingcurve"]),
     "unicode-character-database": ("Qt6Core.dll", []),
     "unicode-cldr": ("Qt6Core.dll", []),
+    "tika-mimetypes": ("Qt6Core.dll", ["mimetype_database"]),
     "harfbuzz-ng": ("Qt6Gui.dll", ["harfbuzz", "!system_harfbuzz"]),
     "libpng": ("Qt6Gui.dll", ["png", "!system_png"]),
     "freetype": ("Qt6Gui.dll", ["freetype", "!system_freetype"]),
@@ -56,12 +57,15 @@ BUILT_INTO = {
     "xserverhelper": ("Qt6Gui.dll", []),
     "webgradients": ("Qt6Gui.dll", []),
     "aglfn": ("Qt6Gui.dll", []),
-    "icc-sRGB-color-profile": ("Qt6Gui.dll", []),
+    "icc-srgb-color-profile": ("Qt6Gui.dll", []),
     "opengl-headers": ("Qt6Gui.dll", ["opengl"]),
     "opengl-es2-headers": ("Qt6Gui.dll", ["opengl"]),
     "vulkan-*": ("Qt6Gui.dll", ["vulkan"]),  # the Vulkan registry's files, whatever Qt names them
-    "VulkanMemoryAllocator": ("Qt6Gui.dll", ["vulkan"]),
-    "psl": ("Qt6Network.dll", ["topleveldomain"]),
+    "vulkanmemoryallocator": ("Qt6Gui.dll", ["vulkan"]),
+    # Qt Gui's Direct3D 12 backend, which every Windows build has.
+    "d3d12memoryallocator": ("Qt6Gui.dll", []),
+    "rhi-miniengine-d3d12-mipmap": ("Qt6Gui.dll", []),
+    "psl-data": ("Qt6Network.dll", ["topleveldomain"]),
     "libpsl": ("Qt6Network.dll", ["topleveldomain"]),
 }
 # Those that never are: other platforms', the build's, the tests', and the image plugins the
@@ -74,13 +78,6 @@ NEVER_BUILT_INTO = {
 # Texts that a licence file refers to, by its attribution's folder: FreeType's rasterizer is Qt's
 # under the FreeType License, which its LICENSE.txt only names.
 MORE_TEXTS = {"grayraster": ["../../3rdparty/freetype/docs/FTL.TXT"]}
-# Qt's attributions name some licences loosely or not by SPDX.
-LICENSE_IDS = {
-    "FTL or GPL-2.0": "FTL OR GPL-2.0-or-later",
-    "FTL OR GPL-2.0": "FTL OR GPL-2.0-or-later",
-    "ICC License": "name:ICC License",
-    None: "name:Public Domain",
-}
 # What Qt is offered under, leaving out the commercial licence; it ships under the LGPL.
 QT_LICENSE = "LGPL-3.0-only OR GPL-2.0-only OR GPL-3.0-only"
 # The licences of the Debian packages the MinGW-w64 runtime DLLs come from, as their copyright
@@ -199,16 +196,22 @@ def qt_component(args, folder, features, dlls, patches):
     bundled = []
     for entry, source_folder, dll in shipped_attributions(args.qt_source, features):
         name = entry["Id"]
-        license = entry.get("LicenseId")
+        # Qt's own LicenseRef- names stand in an expression, where SPDX allows them.
+        license = entry["LicenseId"]
         library = {"type": "library", "bom-ref": "qt6-base/" + name, "name": name}
         if entry.get("Version"):
             library["version"] = entry["Version"]
         library["description"] = entry["Name"]
-        library["licenses"] = cyclonedx.licenses(LICENSE_IDS.get(license, license))
+        library["licenses"] = ([{"expression": license}] if license.startswith("LicenseRef-")
+                               else cyclonedx.licenses(license))
         if entry.get("Copyright"):
-            library["copyright"] = entry["Copyright"].strip()
+            # A list of lines in some of Qt 6.8's attributions.
+            copyright = entry["Copyright"]
+            library["copyright"] = ("\n".join(copyright) if isinstance(copyright, list)
+                                    else copyright).strip()
         texts = []
-        for file in re.split(r"\s*,\s*", entry.get("LicenseFile") or "") + MORE_TEXTS.get(name, []):
+        files = entry.get("LicenseFiles") or re.split(r"\s*,\s*", entry.get("LicenseFile") or "")
+        for file in files + MORE_TEXTS.get(name, []):
             if file:
                 texts.append(folder.copy(os.path.normpath(os.path.join(source_folder, file)),
                                          f"licenses/Qt/{name}/{os.path.basename(file)}"))

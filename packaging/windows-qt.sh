@@ -6,8 +6,14 @@
 # so a security upload of qt6-base, a new patch or a new option is a new folder, never a stale one.
 # A build that was stopped resumes where it stopped. The DLLs are the same bytes wherever and
 # whenever they are built: no build path, no link time.
+#
+#   packaging/windows-qt.sh [--cached]
+#
+# With --cached it builds nothing: it prints the folder and succeeds when the build is there,
+# and fails when it is not. It runs in Debian 13 (scripts/debian13.sh), whose Qt it builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source packaging/on-debian13.sh
 checkout=$PWD
 patches=$checkout/packaging/qt-patches
 
@@ -25,6 +31,10 @@ prefix=$cache/qt-$source_version-patches-$patch_hash-recipe-$recipe_hash-mingw64
 if [ -x "$prefix/bin/qt-cmake" ]; then
   echo "$prefix"
   exit 0
+fi
+if [ "${1:-}" = --cached ]; then
+  echo "Qt for Windows is not built yet: $prefix" >&2
+  exit 1
 fi
 
 # One work folder per source: the unpacked source, and the build that ninja resumes.
@@ -65,7 +75,12 @@ no_timestamp=-Wl,--no-insert-timestamp
 # QDnsLookup, FreeType and the BMP, PPM, XBM and XPM readers have had holes of their own;
 # the MIME database is XML that nothing could read without the stream reader. The program
 # reads no GIF or JPEG (its icons are PNG and ICO) and keeps no network cache, so the GIF
-# reader, the bundled libjpeg-turbo and QNetworkDiskCache go too.
+# reader, the bundled libjpeg-turbo and QNetworkDiskCache go too. Nor does it use OpenGL (the
+# widgets paint in memory; Qt OpenGL and Qt OpenGL Widgets and opengl32 loading go),
+# QNetworkInformation (the network list manager plugin), touch input over TUIO or Direct2D
+# painting (its platform plugin), all built by default for Windows. Without Direct2D, Qt 6.8
+# also leaves out its DirectWrite font engine: GDI's draws all text, also what Qt would give to
+# DirectWrite's (colour fonts such as emoji, and the lighter hinting preferences).
 # Another recipe configures afresh, so that no option it dropped lingers in the cache.
 [ "$(cat "$work/build/recipe" 2>/dev/null)" = "$recipe_hash" ] || rm -f "$work/build/CMakeCache.txt"
 # Ninja sees no change in a command line when the compiler behind it changed: another
@@ -73,7 +88,9 @@ no_timestamp=-Wl,--no-insert-timestamp
 if [ -e "$work/build/toolchain" ] && [ "$(cat "$work/build/toolchain")" != "$toolchain" ]; then
   rm -rf "$work/build"
 fi
+# A unity build compiles Qt's files in batches of 32, where Qt allows it: far fewer compiler runs.
 cmake -S "$work/src" -B "$work/build" -G Ninja \
+  -DQT_UNITY_BUILD=ON \
   -DCMAKE_TOOLCHAIN_FILE="$checkout/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_INSTALL_PREFIX="$prefix" \
@@ -94,7 +111,9 @@ cmake -S "$work/src" -B "$work/build" -G Ninja \
   -DFEATURE_imageformat_bmp=OFF -DFEATURE_imageformat_ppm=OFF -DFEATURE_imageformat_xbm=OFF \
   -DFEATURE_imageformat_xpm=OFF \
   -DFEATURE_freetype=OFF -DFEATURE_dnslookup=OFF -DFEATURE_localserver=OFF \
-  -DFEATURE_gif=OFF -DFEATURE_jpeg=OFF -DINPUT_libjpeg=no -DFEATURE_networkdiskcache=OFF >&2
+  -DFEATURE_gif=OFF -DFEATURE_jpeg=OFF -DINPUT_libjpeg=no -DFEATURE_networkdiskcache=OFF \
+  -DINPUT_opengl=no -DFEATURE_networklistmanager=OFF -DFEATURE_tuiotouch=OFF \
+  -DFEATURE_direct2d=OFF >&2
 echo "$recipe_hash" >"$work/build/recipe"
 echo "$toolchain" >"$work/build/toolchain"
 cmake --build "$work/build" -j"$(nproc)" >&2

@@ -8,6 +8,7 @@
 # PROGRAM_FOLDER defaults to what packaging/windows-build.sh packs, STARTS to 9.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source packaging/on-debian13.sh
 scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils imagemagick bc
 program=$(realpath "${1:-$(ls -d build/windows/package/quorix-*-win64 | head -1)}")
 starts=${2:-9}

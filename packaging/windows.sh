@@ -5,8 +5,9 @@
 # builds Qt for Windows (about half an hour); later runs reuse it from the cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source packaging/on-debian13.sh
 
-scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils xclip imagemagick bc python3-pefile
+scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils xclip imagemagick bc python3-pefile e2fsprogs
 program=$(packaging/windows-build.sh)
 name=$(basename "$program")
 zip=build/windows/$name.zip

@@ -51,6 +51,16 @@ start_test_server \
 
 start_quorix "$program/quorix.exe"
 shoot window
+# Wine maps the DLLs a program loads from their files: the window's look comes from the style
+# plugin in the program's folder, which holds Qt's Vista and Windows 11 styles.
+loads() { # a file of the program's folder
+  local pid
+  for pid in $(pgrep -f 'quorix\.exe'); do
+    grep -qF "$program/$1" "/proc/$pid/maps" && return 0
+  done
+  return 1
+}
+check "the program loads its Windows style plugin" loads styles/qmodernwindowsstyle.dll
 
 # What a lookup covers | the address typed | its record, in reports/. The Greek letter of the
 # RIPE page has no place in windows-1252.

@@ -1,0 +1,8 @@
+# Sourced by the scripts that build and test the Windows program: unless this is Debian 13
+# already, the script that sources it runs again there, through scripts/debian13.sh, with the
+# same arguments. Qt for Windows is built from Debian 13's qt6-base with its Qt host tools and its
+# MinGW-w64, so everything Windows happens there.
+# shellcheck shell=bash
+if ! grep -qsx 'VERSION_CODENAME=trixie' /etc/os-release; then
+  exec "$(dirname "${BASH_SOURCE[0]}")/../scripts/debian13.sh" "$(realpath "$0")" "$@"
+fi
