@@ -18,28 +18,32 @@ scripts/setup.sh mmdebstrap >&2
 cache=${QUORIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorix}
 # What the project builds and tests with from the start; setup.sh adds the rest on first use.
 packages=build-essential,cmake,ninja-build,qt6-base-dev,desktop-file-utils,appstream,python3
-recipe=$(sha256sum "$0" | cut -c1-8)
+sources=("deb http://deb.debian.org/debian trixie main"
+  "deb http://deb.debian.org/debian trixie-updates main"
+  "deb http://deb.debian.org/debian-security trixie-security main")
+recipe=$(echo "$packages" "${sources[@]}" | sha256sum | cut -c1-8)
 root=$cache/debian13-$recipe
 mkdir -p "$cache"
-exec 9>"$root.lock"
-flock 9
 if [ ! -e "$root/.made" ]; then
-  rm -rf "$root"
-  echo "Making Debian 13 in $root" >&2
-  mmdebstrap --quiet --variant=apt --include="$packages" trixie "$root" \
-    "deb http://deb.debian.org/debian trixie main" \
-    "deb http://deb.debian.org/debian trixie-updates main" \
-    "deb http://deb.debian.org/debian-security trixie-security main" >&2
-  touch "$root/.made"
+  exec 9>"$root.lock"
+  flock 9
+  if [ ! -e "$root/.made" ]; then
+    rm -rf "$root"
+    echo "Making Debian 13 in $root" >&2
+    mmdebstrap --quiet --variant=apt --include="$packages" trixie "$root" "${sources[@]}" >&2
+    touch "$root/.made"
+  fi
+  exec 9>&-
 fi
-exec 9>&-
 
 mkdir -p build/debian13
+common=$(realpath "$(git rev-parse --git-common-dir 2>/dev/null || echo .git)")
+case $common in "$checkout"/*) common= ;; esac
 # shellcheck disable=SC2016 # expanded by the inner shell
 inside='
 set -euo pipefail
-root=$1 checkout=$2 cache=$3
-shift 3
+root=$1 checkout=$2 cache=$3 common=$4
+shift 4
 mount --rbind /dev "$root/dev"
 mount -t proc proc "$root/proc"
 mount --rbind /sys "$root/sys"
@@ -49,8 +53,13 @@ mkdir -p "$root$checkout" "$root$cache"
 mount --bind "$checkout" "$root$checkout"
 mount --bind "$checkout/build/debian13" "$root$checkout/build"
 mount --bind "$cache" "$root$cache"
+# A worktree keeps its repository elsewhere.
+if [ -n "$common" ]; then
+  mkdir -p "$root$common"
+  mount --bind "$common" "$root$common"
+fi
 exec chroot "$root" env -C "$checkout" HOME=/root QUORIX_CACHE="$cache" "$@"
 '
 # A shared lock, so that making the environment anew waits for the commands running in it.
 exec unshare --mount --pid --fork --kill-child -- flock -s "$root.lock" \
-  bash -c "$inside" inside "$root" "$checkout" "$cache" "$@"
+  bash -c "$inside" inside "$root" "$checkout" "$cache" "$common" "$@"
