@@ -7,14 +7,39 @@
 
 namespace quorix {
 
+namespace {
+
+QColor linkColour(const QPalette &palette) {
+    // Pure blue is the web's link on white; on a dark window it would all but vanish, so there
+    // the system's own colour for links takes its place.
+    const bool lightWindow = palette.color(QPalette::Window).lightness() >= 128;
+    return lightWindow ? QColor(0, 0, 255) : palette.color(QPalette::Link);
+}
+
+} // namespace
+
 LinkLabel::LinkLabel(const QString &text, QWidget *parent)
     : QLabel(text, parent) {
-    QPalette blue = palette();
-    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    setPalette(blue);
+    takeLinkColour();
     setCursor(Qt::PointingHandCursor);
     // Tab only: a mouse click leaves the focus, and so the window's look, as it was.
     setFocusPolicy(Qt::TabFocus);
+}
+
+void LinkLabel::takeLinkColour() {
+    const QColor colour = linkColour(palette());
+    if (palette().color(QPalette::WindowText) == colour)
+        return;
+    QPalette linked = palette();
+    linked.setColor(QPalette::WindowText, colour);
+    setPalette(linked);
+}
+
+void LinkLabel::changeEvent(QEvent *event) {
+    // The user switched Windows between light and dark apps: the window's palette changed.
+    if (event->type() == QEvent::PaletteChange)
+        takeLinkColour();
+    QLabel::changeEvent(event);
 }
 
 void LinkLabel::mouseReleaseEvent(QMouseEvent *event) {

@@ -4,7 +4,8 @@
 
 namespace quorix {
 
-// A label that looks and acts like a web link: blue, underlined, a pointing hand, clickable.
+// A label that looks and acts like a web link: blue (a light one on a dark window), underlined,
+// a pointing hand, clickable.
 // Tab reaches it; Return or Space on it acts as a click.
 class LinkLabel : public QLabel {
     Q_OBJECT
@@ -17,9 +18,13 @@ signals:
     void clicked();
 
 protected:
+    void changeEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    void takeLinkColour();
 };
 
 } // namespace quorix

@@ -39,6 +39,8 @@ private slots:
     void linkLabels();
     void linkWithoutBrowser_data();
     void linkWithoutBrowser();
+    void linksStayReadable_data();
+    void linksStayReadable();
     void invalidAddressNotice_data();
     void invalidAddressNotice();
     void enterPressesGo_data();
@@ -243,6 +245,35 @@ void TestFrmMain::linkLabels() {
     QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QVERIFY(label->font().underline());
+}
+
+void TestFrmMain::linksStayReadable_data() {
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("link");
+    QTest::addColumn<QColor>("expected");
+
+    const QColor systemLink(0x99, 0xeb, 0xff);
+    QTest::newRow("light apps") << QColor(Qt::white) << systemLink << QColor(0, 0, 255);
+    QTest::newRow("light grey window")
+        << QColor(0xf0, 0xf0, 0xf0) << systemLink << QColor(0, 0, 255);
+    QTest::newRow("dark apps") << QColor(0x20, 0x20, 0x20) << systemLink << systemLink;
+}
+
+// Switching Windows to dark apps gives the window a dark palette while it runs.
+void TestFrmMain::linksStayReadable() {
+    QFETCH(QColor, window);
+    QFETCH(QColor, link);
+    QFETCH(QColor, expected);
+    const QPalette before = m_window->palette();
+    const auto restore = qScopeGuard([&] { m_window->setPalette(before); });
+    QPalette scheme = before;
+    scheme.setColor(QPalette::Window, window);
+    scheme.setColor(QPalette::Link, link);
+
+    m_window->setPalette(scheme);
+
+    for (const QString &name : {u"Label4"_s, u"Label5"_s})
+        QCOMPARE(control<QLabel>(name)->palette().color(QPalette::WindowText), expected);
 }
 
 void TestFrmMain::linkWithoutBrowser_data() {
