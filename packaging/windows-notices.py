@@ -197,7 +197,10 @@ def qt_component(args, folder, features, dlls, patches):
     for entry, source_folder, dll in shipped_attributions(args.qt_source, features):
         name = entry["Id"]
         # Qt's own LicenseRef- names stand in an expression, where SPDX allows them.
-        license = entry["LicenseId"]
+        license = entry.get("LicenseId")
+        if not license:
+            raise SystemExit(f"Qt's source gives {name} ({source_folder}) no licence: "
+                             "name it in the attribution before it ships")
         library = {"type": "library", "bom-ref": "qt6-base/" + name, "name": name}
         if entry.get("Version"):
             library["version"] = entry["Version"]

@@ -132,7 +132,7 @@ class WindowsTest(unittest.TestCase):
         "zlib": ("Zlib", "LICENSE"),
         "libpng": ("Libpng AND libpng-2.0", "LICENSE"),
         "freetype": ("FTL OR GPL-2.0", "LICENSE.txt"),
-        "md5": (None, None),
+        "md5": ("LicenseRef-Qt-Public-Domain", None),
     }
 
     def setUp(self):
@@ -264,7 +264,8 @@ class WindowsTest(unittest.TestCase):
         hashes = {r["url"]: r.get("hashes") for r in qt["externalReferences"]}[dsc]
         self.assertEqual(hashes[0]["content"], sha256(os.path.join(self.source_files, dsc)))
         licences = {c["name"]: c["licenses"] for c in qt["components"]}
-        self.assertEqual(licences["md5"], [{"license": {"name": "Public Domain"}}])
+        # Qt's own licence names stand in an expression, as SPDX allows them.
+        self.assertEqual(licences["md5"], [{"expression": "LicenseRef-Qt-Public-Domain"}])
 
     def test_same_folder_same_bytes(self):
         features = {"system_zlib": False, "png": True, "system_png": False}
