@@ -10,10 +10,11 @@ namespace quorix {
 namespace {
 
 QColor linkColour(const QPalette &palette) {
-    // Pure blue is the web's link on white; on a dark window it would all but vanish, so there
-    // the system's own colour for links takes its place.
+    // Pure blue is the web's link on white; on a dark window it would all but vanish, and the
+    // system's own link colour is not always lighter there (Windows 11's style under some
+    // accents), so there a light blue of the same hue takes its place.
     const bool lightWindow = palette.color(QPalette::Window).lightness() >= 128;
-    return lightWindow ? QColor(0, 0, 255) : palette.color(QPalette::Link);
+    return lightWindow ? QColor(0, 0, 255) : QColor::fromHsl(240, 255, 192);
 }
 
 } // namespace

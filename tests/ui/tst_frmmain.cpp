@@ -249,26 +249,23 @@ void TestFrmMain::linkLabels() {
 
 void TestFrmMain::linksStayReadable_data() {
     QTest::addColumn<QColor>("window");
-    QTest::addColumn<QColor>("link");
     QTest::addColumn<QColor>("expected");
 
-    const QColor systemLink(0x99, 0xeb, 0xff);
-    QTest::newRow("light apps") << QColor(Qt::white) << systemLink << QColor(0, 0, 255);
-    QTest::newRow("light grey window")
-        << QColor(0xf0, 0xf0, 0xf0) << systemLink << QColor(0, 0, 255);
-    QTest::newRow("dark apps") << QColor(0x20, 0x20, 0x20) << systemLink << systemLink;
+    const QColor lightBlue = QColor::fromHsl(240, 255, 192);
+    QTest::newRow("light apps") << QColor(Qt::white) << QColor(0, 0, 255);
+    QTest::newRow("light grey window") << QColor(0xf0, 0xf0, 0xf0) << QColor(0, 0, 255);
+    QTest::newRow("dark apps") << QColor(0x20, 0x20, 0x20) << lightBlue;
+    QTest::newRow("black window") << QColor(Qt::black) << lightBlue;
 }
 
 // Switching Windows to dark apps gives the window a dark palette while it runs.
 void TestFrmMain::linksStayReadable() {
     QFETCH(QColor, window);
-    QFETCH(QColor, link);
     QFETCH(QColor, expected);
     const QPalette before = m_window->palette();
     const auto restore = qScopeGuard([&] { m_window->setPalette(before); });
     QPalette scheme = before;
     scheme.setColor(QPalette::Window, window);
-    scheme.setColor(QPalette::Link, link);
 
     m_window->setPalette(scheme);
 
