@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program, zips it with everything it needs to run and packs its
 # installer (packaging/windows-build.sh), then tests them: every test suite under Wine, the zip's
-# bill of materials, whole lookups in the real window, then the installer. The first run also
-# builds Qt for Windows (about half an hour); later runs reuse it from the cache.
+# bill of materials, whole lookups in the real window, the window in each Windows look, then the
+# installers. The first run also builds Qt for Windows (about an hour); later runs reuse it from
+# the cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source packaging/on-debian13.sh
@@ -40,5 +41,6 @@ shots=build/windows/screenshots
 trust_tool=build/windows/tests/windows/quorix_trust_authority.exe
 hold_tool=build/windows/tests/windows/quorix_hold_file.exe
 tests/windows/e2e.sh "$unpacked/$name" "$test_server" "$trust_tool" "$hold_tool" "$shots"
+tests/windows/styles.sh "$unpacked/$name" "$shots/styles"
 tests/windows/msi.sh "$msi" "$user_msi" "$program" "$test_server" "$trust_tool" "$shots"
 echo "Screenshots of the Windows program under Wine: $shots"
