@@ -457,7 +457,18 @@ void TestWhoisRecord::reportThatCannotReachTheDiskLeavesTheEarlierOne() {
     }
     disk.makeRoom();
 
-    QCOMPARE(description, u"The report file "_s + QDir::toNativeSeparators(path) + u' ' + failure);
+    const QString expected =
+        u"The report file "_s + QDir::toNativeSeparators(path) + u' ' + failure;
+#ifdef Q_OS_WIN
+    // Windows goes on to say who holds the file: Wine's Restart Manager names no program, Windows
+    // names this test.
+    if (trouble == SmallDisk::EarlierFileHeld) {
+        QVERIFY2(description.startsWith(expected + u" Another program has the file open."_s) ||
+                     description.startsWith(expected + u" The file is open in "_s),
+                 qPrintable(description));
+    } else
+#endif
+        QCOMPARE(description, expected);
     QCOMPARE(disk.readFile(path), earlier);
     QCOMPARE(disk.leftBeside(path), QStringList());
 }

@@ -26,8 +26,15 @@ source "$(dirname "$0")/session.sh"
 installed="$WINEPREFIX/drive_c/Program Files/Quorix"
 version=$(msiinfo export "$package" Property | tr -d '\r' | sed -n 's/^ProductVersion\t//p')
 
-# The product codes of the Quorix entries in Apps & features.
-products() { "${wine[@]}" uninstaller --list | tr -d '\r' | sed -n 's/|||Quorix$//p'; }
+# The product codes of the Quorix entries in Apps & features: the machine's and the user's
+# uninstall keys named Quorix. Wine 10's uninstaller --list writes nothing into a pipe.
+products() {
+  local hive
+  for hive in HKLM HKCU; do
+    "${wine[@]}" reg query "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s 2>/dev/null
+  done | tr -d '\r' | awk '/^HKEY_/ { n = split($0, part, "\\\\"); key = part[n] }
+                           /^ *DisplayName +REG_SZ +Quorix$/ { print key }'
+}
 # A value of the Quorix entry, in whichever hive Wine keeps it.
 entry_value() {
   local hive

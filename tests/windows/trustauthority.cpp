@@ -1,6 +1,8 @@
-// Makes Windows trust a certificate authority for all users, as an administrator makes the
-// machines of a company trust its own: the Windows program's https tests trust the test
-// authority this way, while the program itself keeps every check of its own.
+// Makes Windows trust a certificate authority for the current user, as a company's IT makes its
+// people's machines trust its own: the Windows program's https tests trust the test authority this
+// way, while the program itself keeps every check of its own. The machine's store would serve on
+// Windows, but Wine 10 fills the machine's store from the host's authorities alone and never reads
+// one added there; both read the user's. Windows asks the user first, Wine does not.
 //
 //   quorix_trust_authority.exe CERTIFICATE.pem
 #include <windows.h>
@@ -30,7 +32,7 @@ int wmain(int argc, wchar_t *argv[]) {
     CryptStringToBinaryA(pem.data(), DWORD(pem.size()), CRYPT_STRING_BASE64HEADER, der.data(),
                          &size, nullptr, nullptr);
     HCERTSTORE root = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                    CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+                                    CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
     const bool added = root && CertAddEncodedCertificateToStore(
                                    root, X509_ASN_ENCODING, der.data(), size,
                                    CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
