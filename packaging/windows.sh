@@ -4,16 +4,16 @@
 # bill of materials, whole lookups in the real window, the window in each Windows look, then the
 # installers. The first run also builds Qt for Windows (about an hour); later runs reuse it from
 # the cache.
+#
+#   packaging/windows.sh [--suites]     with --suites, only the test suites under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source packaging/on-debian13.sh
 
 scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils xclip imagemagick bc python3-pefile e2fsprogs
-program=$(packaging/windows-build.sh)
-name=$(basename "$program")
-zip=build/windows/$name.zip
-msi=build/windows/$name.msi
-user_msi=build/windows/$name-user.msi
+suites_only=false
+[ "${1:-}" = --suites ] && suites_only=true
+$suites_only || program=$(packaging/windows-build.sh)
 # The tests' registry stand-ins run on this machine, so that Wine's TLS is only ever the client.
 cmake --preset release >/dev/null
 cmake --build --preset release --target quorix_test_server -j"$(nproc)"
@@ -28,7 +28,12 @@ cmake --build --preset windows
 export WINEPREFIX=$PWD/build/windows/wineprefix WINEDEBUG=-all
 WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
 ctest --preset windows
+$suites_only && exit 0
 
+name=$(basename "$program")
+zip=build/windows/$name.zip
+msi=build/windows/$name.msi
+user_msi=build/windows/$name-user.msi
 # The zip's bill of materials against what the zip holds.
 tests/windows/sbom.py "$zip"
 
