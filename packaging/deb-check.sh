@@ -24,7 +24,11 @@ scripts/setup.sh mmdebstrap >&2
 if [ $# -gt 0 ]; then
   deb=$(realpath "$1")
 else
-  deb=$(packaging/deb.sh | tee /dev/stderr | sed -n 's/^Package: //p')
+  # What deb.sh says stays in sight; tee /dev/stderr would reopen, and so empty, a log file.
+  deb=$(packaging/deb.sh | while IFS= read -r line; do
+    echo "$line" >&2
+    [[ $line != "Package: "* ]] || echo "${line#Package: }"
+  done)
 fi
 [ -f "$deb" ] || { echo "No package: $deb" >&2; exit 1; }
 
