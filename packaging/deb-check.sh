@@ -16,6 +16,7 @@
 # Quorix prefers to the desktop's; it notes the file it is asked to open.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tests/support/checks.sh
 if [ "$(id -u)" -ne 0 ]; then
   exec sudo --preserve-env=QUORIX_CACHE,XDG_CACHE_HOME,HOME "$0" "$@"
 fi
@@ -167,27 +168,6 @@ in_copy() { # copy, step, arguments
   ' in_copy "$copy" "$archives" "$inside" inside "$@"
 }
 
-passed=0
-failed=0
-check() { # description, then the test command
-  local what=$1
-  shift
-  if "$@"; then
-    echo "PASS: $what"
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $what"
-    failed=$((failed + 1))
-  fi
-}
-wait_for() { # seconds, then the command
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
 # The program running in the copy given, by the root it sees.
 quorix_in() { # copy
   local pid
@@ -268,5 +248,4 @@ check_suite() { # suite, its name
 
 check_suite bookworm "Debian 12"
 check_suite trixie "Debian 13"
-echo "$passed passed, $failed failed"
-((failed == 0))
+summary

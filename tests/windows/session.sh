@@ -7,6 +7,7 @@
 here=$(realpath "$(dirname "${BASH_SOURCE[0]}")")
 tls=$here/../support/tls
 source "$here/../../scripts/virtual-display.sh"
+source "$here/../support/checks.sh"
 
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINELOADER=/usr/lib/wine/wine64
@@ -21,36 +22,6 @@ cleanup() {
   ((${#pids[@]})) && kill "${pids[@]}" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
-}
-
-passed=0
-failed=0
-check() { # description, then the test command
-  local what=$1
-  shift
-  if "$@"; then
-    echo "PASS: $what"
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $what"
-    failed=$((failed + 1))
-  fi
-}
-not() { ! "$@"; }
-# The last line, and the exit status: whether all passed.
-summary() {
-  echo "$passed passed, $failed failed"
-  ((failed == 0))
-}
-
-# Waits up to $1 seconds for a command to succeed.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
 }
 
 # The display comes first: Wine's desktop process starts with the prefix and keeps its display.
