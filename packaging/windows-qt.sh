@@ -77,10 +77,9 @@ no_timestamp=-Wl,--no-insert-timestamp
 # reads no GIF or JPEG (its icons are PNG and ICO) and keeps no network cache, so the GIF
 # reader, the bundled libjpeg-turbo and QNetworkDiskCache go too. Nor does it use OpenGL (the
 # widgets paint in memory; Qt OpenGL and Qt OpenGL Widgets and opengl32 loading go),
-# QNetworkInformation (the network list manager plugin), touch input over TUIO or Direct2D
-# painting (its platform plugin), all built by default for Windows. Without Direct2D, Qt 6.8
-# also leaves out its DirectWrite font engine: GDI's draws all text, also what Qt would give to
-# DirectWrite's (colour fonts such as emoji, and the lighter hinting preferences).
+# QNetworkInformation (the network list manager plugin) or touch input over TUIO, all built by
+# default for Windows. Direct2D stays: Qt 6.8 builds its DirectWrite font engine and font
+# database, the default on Windows, only with it. Its own platform plugin is built, not shipped.
 # Another recipe configures afresh, so that no option it dropped lingers in the cache.
 [ "$(cat "$work/build/recipe" 2>/dev/null)" = "$recipe_hash" ] || rm -f "$work/build/CMakeCache.txt"
 # Ninja sees no change in a command line when the compiler behind it changed: another
@@ -112,8 +111,7 @@ cmake -S "$work/src" -B "$work/build" -G Ninja \
   -DFEATURE_imageformat_xpm=OFF \
   -DFEATURE_freetype=OFF -DFEATURE_dnslookup=OFF -DFEATURE_localserver=OFF \
   -DFEATURE_gif=OFF -DFEATURE_jpeg=OFF -DINPUT_libjpeg=no -DFEATURE_networkdiskcache=OFF \
-  -DINPUT_opengl=no -DFEATURE_networklistmanager=OFF -DFEATURE_tuiotouch=OFF \
-  -DFEATURE_direct2d=OFF >&2
+  -DINPUT_opengl=no -DFEATURE_networklistmanager=OFF -DFEATURE_tuiotouch=OFF >&2
 echo "$recipe_hash" >"$work/build/recipe"
 echo "$toolchain" >"$work/build/toolchain"
 cmake --build "$work/build" -j"$(nproc)" >&2
