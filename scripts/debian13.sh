@@ -13,7 +13,7 @@ checkout=$PWD
 if [ "$(id -u)" -ne 0 ]; then
   exec sudo --preserve-env=QUORIX_CACHE,XDG_CACHE_HOME,HOME "$0" "$@"
 fi
-scripts/setup.sh mmdebstrap >&2
+scripts/setup.sh mmdebstrap tini >&2
 
 cache=${QUORIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorix}
 # What the project builds and tests with from the start; setup.sh adds the rest on first use.
@@ -61,5 +61,7 @@ fi
 exec chroot "$root" env -C "$checkout" HOME=/root QUORIX_CACHE="$cache" "$@"
 '
 # A shared lock, so that making the environment anew waits for the commands running in it.
-exec unshare --mount --pid --fork --kill-child -- flock -s "$root.lock" \
+# The namespace's first process must reap what ends there: programs that Wine starts and leaves
+# to it would stay as zombies, which still answer to their names.
+exec unshare --mount --pid --fork --kill-child -- tini -- flock -s "$root.lock" \
   bash -c "$inside" inside "$root" "$checkout" "$cache" "$common" "$@"
