@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source packaging/on-debian13.sh
 
-scripts/setup.sh g++-mingw-w64-x86-64-posix ninja-build wixl msitools zip faketime >&2
+scripts/setup.sh git g++-mingw-w64-x86-64-posix ninja-build wixl msitools zip faketime >&2
 QUORIX_WINDOWS_QT=$(packaging/windows-qt.sh)
 export QUORIX_WINDOWS_QT
 qt_source=$(packaging/qt-source.sh)
