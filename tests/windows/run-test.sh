@@ -10,4 +10,6 @@ trap 'rm -f "$log"' EXIT
 /usr/lib/wine/wine64 "$@" -o "$log,txt" >/dev/null 2>&1
 status=$?
 cat "$log"
+# A crash leaves the log cut short; the status says how it ended.
+((status == 0)) || echo "$(basename "$1") ended with status $status"
 exit "$status"
