@@ -4,8 +4,8 @@
 # the checkout, and prints that folder. Later runs find it there and return at once.
 # The cache folder names the exact Debian source version, the patch series' hash and the recipe's,
 # so a security upload of qt6-base, a new patch or a new option is a new folder, never a stale one.
-# A build that was stopped resumes where it stopped. The DLLs are the same bytes wherever and
-# whenever they are built: no build path, no link time.
+# A build that was stopped resumes where it stopped; any other starts afresh. The DLLs are the
+# same bytes wherever and whenever they are built: no build path, no link time.
 #
 #   packaging/windows-qt.sh [--cached]
 #
@@ -17,7 +17,7 @@ source packaging/on-debian13.sh
 checkout=$PWD
 patches=$checkout/packaging/qt-patches
 
-scripts/setup.sh qt6-base-dev-tools g++-mingw-w64-x86-64-posix ninja-build dpkg-dev rsync >&2
+scripts/setup.sh qt6-base-dev-tools g++-mingw-w64-x86-64-posix ninja-build dpkg-dev >&2
 # The source matches the host tools the cross build runs, to the Debian revision.
 source_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
 cache=${QUORIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorix}
@@ -55,15 +55,19 @@ if [ ! -e "$work/pristine.done" ]; then
     && dpkg-source -x --no-check ./*.dsc ../pristine >&2)
   touch "$work/pristine.done"
 fi
-# The patched tree is laid over the build's source by content, so a changed patch series
-# rebuilds only the files it touches.
-rm -rf "$work/patched"
-cp -a "$work/pristine" "$work/patched"
-while read -r name; do
-  patch -d "$work/patched" -p1 --quiet --forward <"$patches/$name" >&2
-done <"$patches/series"
-rsync -rlc --delete "$work/patched/" "$work/src/"
-rm -rf "$work/patched"
+# Only a stopped build of this very folder resumes; any other starts from the pristine source.
+# An earlier build's objects would not all be redone: ninja leaves a plugin linked against an
+# import library whose exports have changed since, and the cache must hold what a first build
+# gives, byte for byte.
+if [ "$(cat "$work/build/for" 2>/dev/null)" != "$prefix" ]; then
+  rm -rf "$work/src" "$work/build"
+  cp -a "$work/pristine" "$work/src"
+  while read -r name; do
+    patch -d "$work/src" -p1 --quiet --forward <"$patches/$name" >&2
+  done <"$patches/series"
+  mkdir "$work/build"
+  echo "$prefix" >"$work/build/for"
+fi
 
 # Times inside the DLLs (rcc's, the compiler's) are the source's own; the PE header gets none.
 SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$work/src/debian/changelog" -STimestamp)
@@ -80,13 +84,6 @@ no_timestamp=-Wl,--no-insert-timestamp
 # QNetworkInformation (the network list manager plugin) or touch input over TUIO, all built by
 # default for Windows. Direct2D stays: Qt 6.8 builds its DirectWrite font engine and font
 # database, the default on Windows, only with it. Its own platform plugin is built, not shipped.
-# Another recipe configures afresh, so that no option it dropped lingers in the cache.
-[ "$(cat "$work/build/recipe" 2>/dev/null)" = "$recipe_hash" ] || rm -f "$work/build/CMakeCache.txt"
-# Ninja sees no change in a command line when the compiler behind it changed: another
-# toolchain builds everything again.
-if [ -e "$work/build/toolchain" ] && [ "$(cat "$work/build/toolchain")" != "$toolchain" ]; then
-  rm -rf "$work/build"
-fi
 # A unity build compiles Qt's files in batches of 32, where Qt allows it: far fewer compiler runs.
 cmake -S "$work/src" -B "$work/build" -G Ninja \
   -DQT_UNITY_BUILD=ON \
@@ -112,8 +109,6 @@ cmake -S "$work/src" -B "$work/build" -G Ninja \
   -DFEATURE_freetype=OFF -DFEATURE_dnslookup=OFF -DFEATURE_localserver=OFF \
   -DFEATURE_gif=OFF -DFEATURE_jpeg=OFF -DINPUT_libjpeg=no -DFEATURE_networkdiskcache=OFF \
   -DINPUT_opengl=no -DFEATURE_networklistmanager=OFF -DFEATURE_tuiotouch=OFF >&2
-echo "$recipe_hash" >"$work/build/recipe"
-echo "$toolchain" >"$work/build/toolchain"
 cmake --build "$work/build" -j"$(nproc)" >&2
 rm -rf "$prefix"
 cmake --install "$work/build" >&2
