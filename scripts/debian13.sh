@@ -48,7 +48,17 @@ mount --rbind /dev "$root/dev"
 mount -t proc proc "$root/proc"
 mount --rbind /sys "$root/sys"
 mount -t tmpfs tmpfs "$root/tmp"
+# The environment reaches the network as this machine does: through its name servers, trusting
+# the local authorities it trusts (such as that of an inspecting proxy on the way to a registry).
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+local_cas=/usr/local/share/ca-certificates
+if [ -d "$local_cas" ] && ! diff -r "$local_cas" "$root$local_cas" >/dev/null 2>&1; then
+  rm -rf "$root$local_cas"
+  cp -r "$local_cas" "$root$local_cas"
+  if [ -x "$root/usr/sbin/update-ca-certificates" ]; then
+    chroot "$root" update-ca-certificates >/dev/null 2>&1
+  fi
+fi
 mkdir -p "$root$checkout" "$root$cache"
 mount --bind "$checkout" "$root$checkout"
 mount --bind "$checkout/build/debian13" "$root$checkout/build"
