@@ -30,6 +30,8 @@ for run in $(seq "$starts"); do
   times+=("$(echo "$(date +%s.%N) - $started" | bc)")
   xdotool key --window "$(window_id '^ Quorix $')" alt+F4 2>/dev/null || true
   wait_for 30 sh -c '! pgrep -f "quorix\.exe" >/dev/null' || pkill -f 'quorix\.exe'
+  # Wine takes the window down a moment after the program: the next start must not find it.
+  wait_for 30 not window_shows '^ Quorix $' || { echo "the window stayed after the program" >&2; exit 1; }
 done
 rm -rf "$shots"
 printf 'first start: %.2f s\n' "${times[0]}"

@@ -91,6 +91,9 @@ shoot() { import -window root "$shots/$1.png"; }
 # `window`. Wine's server keeps a program's output open after it ends: it goes to files.
 start_quorix() {
   local started shown
+  # Wine takes an ended program's window down a moment later: a start must not take an earlier
+  # start's window for its own.
+  wait_for 30 not window_shows '^ Quorix $' || { echo "FAIL: an earlier Quorix window stays"; exit 1; }
   started=$(date +%s.%N)
   "${wine[@]}" "$@" >"$work/quorix.out" 2>"$work/quorix.err" &
   disown # ended with the prefix's server, not by a signal that the shell would announce
