@@ -17,7 +17,10 @@ start_virtual_display() {
   local number
   number=$(mktemp)
   # Each in a session of its own: Ctrl+C reaches only the script, which ends them in order.
-  setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number" 2>/dev/null &
+  # Only the socket in /tmp: the Debian 13 environment has a /tmp of its own and picks its display
+  # numbers there, while an abstract socket would be seen, and preferred, by clients outside it.
+  setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -nolisten local 3>"$number" \
+    2>/dev/null &
   virtual_display_pids+=($!)
   trap stop_virtual_display EXIT
   trap 'exit 130' INT TERM
