@@ -229,6 +229,10 @@ check_suite() { # suite, its name
   check "$name: the report holds the record" cmp "$report" <(expected_report)
   check "$name: the editor is asked to open it" \
     wait_for 10 grep -qx /home/user/193.0.0.1.txt "$copy/tmp/editor-opened"
+  # Quorix is the first process of the lookup's namespace, unshare's child and the job's
+  # grandchild: unshare ignores SIGTERM, and Quorix, no longer root, loses the signal that would
+  # end it with unshare. Ending Quorix ends the namespace.
+  pkill -KILL -P "$(pgrep -P "$quorix")" 2>/dev/null || true
   kill "$quorix" 2>/dev/null
   wait "$quorix" 2>/dev/null || true
   exec 7>&-
