@@ -103,7 +103,10 @@ void PageFetcher::send(const QNetworkRequest &request) {
     m_reply->setReadBufferSize(ReadBufferBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &PageFetcher::headersArrived);
     connect(m_reply, &QNetworkReply::readyRead, this, &PageFetcher::bodyArrived);
-    connect(m_reply, &QNetworkReply::redirected, this, [this] { m_answered = false; });
+    connect(m_reply, &QNetworkReply::redirected, this, [this] {
+        m_answered = false;
+        m_signIn.proxyLetThrough();
+    });
     connect(m_reply, &QNetworkReply::sslErrors, this,
             [this](const QList<QSslError> &errors) { m_certificateErrors = errors; });
     connect(m_reply, &QNetworkReply::finished, this, &PageFetcher::loadFinished);
@@ -141,6 +144,8 @@ void PageFetcher::proxyWantsCredentials(const QNetworkProxy &proxy, QAuthenticat
 void PageFetcher::headersArrived() {
     m_answered = true;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 407)
+        m_signIn.proxyLetThrough();
     if (status >= 300 && status < 400)
         return; // a redirect's own length says nothing about the page
     // A compressed page's declared length is the packed one; its bytes are counted unpacked.

@@ -4,13 +4,14 @@
 
 #include <QAuthenticator>
 #include <QNetworkProxy>
+#include <utility>
 
 namespace quorix {
 
 void ProxySignIn::startNavigation() {
     m_answer = Answer::None;
     m_systemTried = false;
-    m_credentialsGiven = false;
+    m_awaitingVerdict.reset();
     m_refusals = 0;
 }
 
@@ -31,20 +32,33 @@ void ProxySignIn::answer(const QNetworkProxy &proxy, QAuthenticator &authenticat
         m_answer = Answer::LeftToSystem;
         return;
     }
-    const bool refused = m_credentialsGiven;
-    if (refused && ++m_refusals >= MaxRefusals) {
-        m_answer = Answer::RefusedTooOften;
-        return;
+    const QString name = proxyName(proxy);
+    const QString key = name + u' ' + authenticator.realm();
+    // Qt asks for each connection that has not signed in yet, also when the credentials were
+    // taken on another: only a challenge that comes before the proxy let anything through
+    // turns them down.
+    const bool refused = std::exchange(m_awaitingVerdict, std::nullopt) == key;
+    std::optional<ProxyCredentials> credentials;
+    if (refused) {
+        m_given.remove(key);
+        if (++m_refusals >= MaxRefusals) {
+            m_answer = Answer::RefusedTooOften;
+            return;
+        }
+    } else {
+        const auto given = m_given.constFind(key);
+        if (given != m_given.constEnd())
+            credentials = *given;
     }
-    const std::optional<ProxyCredentials> credentials =
-        m_asker ? m_asker->askProxyCredentials({proxyName(proxy), authenticator.realm(), refused})
-                : std::nullopt;
+    if (!credentials && m_asker)
+        credentials = m_asker->askProxyCredentials({name, authenticator.realm(), refused});
     if (!credentials) {
         m_answer = Answer::Declined;
         return;
     }
     m_answer = Answer::None;
-    m_credentialsGiven = true;
+    m_given.insert(key, *credentials);
+    m_awaitingVerdict = key;
     // Qt sends nothing if the authenticator still holds what the proxy has just refused, so
     // the same credentials typed again are set anew, for the proxy to judge.
     authenticator.setUser({});

@@ -55,6 +55,9 @@ private:
 // What goes wrong on the way through a proxy.
 enum class Trouble { ProxyCloses, ProxySilent, ServerCloses };
 
+// How a lookup reaches its page through a proxy.
+enum class Route { Http, Https, HttpThenHttps };
+
 // The query the https stand-ins answer with tests/pages/ripe.html, and that page.
 const QString RipeQuery = u"/perl/whois?form_type=simple&full_query_string=&searchtext=193.0.0.1"_s;
 
@@ -66,6 +69,7 @@ QString ripePage() {
 } // namespace
 
 Q_DECLARE_METATYPE(Trouble)
+Q_DECLARE_METATYPE(Route)
 
 class TestPageFetcher : public QObject {
     Q_OBJECT
@@ -583,7 +587,7 @@ void TestPageFetcher::redirectToAnotherSchemeIsRefused() {
 }
 
 void TestPageFetcher::signsInToProxy_data() {
-    QTest::addColumn<bool>("https"); // otherwise http
+    QTest::addColumn<Route>("route");
     QTest::addColumn<QByteArray>("challenge");
     QTest::addColumn<QByteArray>("accepted");
     QTest::addColumn<QStringList>("passwords"); // typed in turn, for the user "ann"
@@ -595,50 +599,58 @@ void TestPageFetcher::signsInToProxy_data() {
     const QString wants =
         u"The proxy %1 wants a user name and password before it lets Quorix through."_s;
     const QString refused = u"The proxy %1 refused the user name and password 3 times in a row."_s;
-    // https: the proxy answers the CONNECT with 407.
-    for (const bool https : {false, true}) {
-        const QString scheme = https ? u"https"_s : u"http"_s;
+    // https: the proxy answers the CONNECT with 407. After a redirect, the tunnel's CONNECT is
+    // the proxy's second challenge within the lookup, on a connection of its own.
+    for (const Route route : {Route::Http, Route::Https, Route::HttpThenHttps}) {
         const auto row = [&](const char *name) {
+            const QString scheme = route == Route::Http    ? u"http"_s
+                                   : route == Route::Https ? u"https"_s
+                                                           : u"http, then https"_s;
             return &QTest::newRow(qPrintable(scheme + u", "_s + QLatin1StringView(name)));
         };
-        *row("answered") << https << basic << right << QStringList{u"s3cr3t:pw"_s} << QString();
-        *row("cancelled") << https << basic << right << QStringList{cancel} << wants;
-        *row("wrong, then right") << https << basic << right
+        *row("answered") << route << basic << right << QStringList{u"s3cr3t:pw"_s} << QString();
+        *row("cancelled") << route << basic << right << QStringList{cancel} << wants;
+        *row("wrong, then right") << route << basic << right
                                   << QStringList{u"wrong"_s, u"s3cr3t:pw"_s} << QString();
         *row("wrong, then cancelled")
-            << https << basic << right << QStringList{u"wrong"_s, cancel} << wants;
+            << route << basic << right << QStringList{u"wrong"_s, cancel} << wants;
         *row("the same wrong answer three times")
-            << https << basic << right << QStringList(3, u"wrong"_s) << refused;
+            << route << basic << right << QStringList(3, u"wrong"_s) << refused;
         // Left to the system's sign-in first, as a challenge without a realm is; then asked.
         *row("Basic without a realm")
-            << https << "Basic"_ba << right << QStringList{u"s3cr3t:pw"_s} << QString();
+            << route << "Basic"_ba << right << QStringList{u"s3cr3t:pw"_s} << QString();
     }
     // Where the system's sign-in gets through, nobody is asked. Anything Qt sends for NTLM
     // passes here, as the logged-on Windows user would.
     QTest::newRow("http, NTLM, the system's sign-in accepted")
-        << false << "NTLM"_ba
+        << Route::Http << "NTLM"_ba
         << "NTLM "_ba << QStringList() << QString();
     QTest::newRow("http, NTLM, the system's sign-in refused")
-        << false << "NTLM"_ba << right << QStringList{cancel} << wants;
+        << Route::Http << "NTLM"_ba << right << QStringList{cancel} << wants;
 }
 
 void TestPageFetcher::signsInToProxy() {
-    QFETCH(bool, https);
+    QFETCH(Route, route);
     QFETCH(QByteArray, challenge);
     QFETCH(QByteArray, accepted);
     QFETCH(QStringList, passwords);
     QFETCH(QString, failure);
     const TlsServers servers;
-    if (https && !servers.areThere())
+    if (route != Route::Http && !servers.areThere())
         QSKIP("no https stand-ins: the test's fixture starts them");
-    QVERIFY(!https || TlsServers::trustTestAuthority());
+    QVERIFY(route == Route::Http || TlsServers::trustTestAuthority());
     LocalHttpServer proxy;
     QVERIFY(proxy.isListening());
-    proxy.respond("http://www.ripe.net/"_ba, LocalHttpServer::page("<p>plain</p>"_ba));
+    if (route == Route::HttpThenHttps)
+        proxy.respond("http://www.ripe.net/"_ba,
+                      LocalHttpServer::redirect(servers.url(u"registries"_s, RipeQuery).toLatin1()));
+    else
+        proxy.respond("http://www.ripe.net/"_ba, LocalHttpServer::page("<p>plain</p>"_ba));
     proxy.demandProxyAuthorization(challenge, accepted);
-    const QString address = https ? servers.url(u"registries"_s, RipeQuery)
-                                  : u"http://www.ripe.net/whois?searchtext=193.0.0.1"_s;
-    const QString page = https ? ripePage() : u"<p>plain</p>"_s;
+    const QString address = route == Route::Https
+                                ? servers.url(u"registries"_s, RipeQuery)
+                                : u"http://www.ripe.net/whois?searchtext=193.0.0.1"_s;
+    const QString page = route == Route::Http ? u"<p>plain</p>"_s : ripePage();
     const QString proxyName = u"127.0.0.1:%1"_s.arg(proxy.port());
     PageFetcher fetcher;
     ScriptedAsker asker(passwords);
