@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the .deb as users get it, on each Debian suite it is for: installed with apt into a clean
 # Debian 12 and a clean Debian 13, the installed program looks up one address through the registry
-# stand-in (as the proxy) on Qt's offscreen platform and writes the report it should; then that
-# suite's lintian checks the package.
+# stand-in (as the proxy) on Qt's offscreen platform and writes the report it should; then more
+# behind Debian's squid, in front of Debian's nginx, on a virtual display
+# (tests/realservers/lookups.sh); then that suite's lintian checks the package.
 #
 #   packaging/deb-check.sh [PACKAGE.deb]     # without one, packaging/deb.sh builds it
 #
@@ -20,7 +21,7 @@ source tests/support/checks.sh
 if [ "$(id -u)" -ne 0 ]; then
   exec sudo --preserve-env=QUORIX_CACHE,XDG_CACHE_HOME,HOME "$0" "$@"
 fi
-scripts/setup.sh mmdebstrap >&2
+scripts/setup.sh mmdebstrap squid nginx openssl iproute2 xvfb x11-utils imagemagick openbox xdotool >&2
 
 if [ $# -gt 0 ]; then
   deb=$(realpath "$1")
@@ -242,6 +243,9 @@ check_suite() { # suite, its name
   fi
   : >"$work/requests"
   echo "== $name: looked up ($((SECONDS - started)) s)"
+  check "$name: lookups behind squid and nginx" \
+    tests/realservers/lookups.sh --root "$copy" /usr/bin/quorix
+  echo "== $name: looked up behind squid and nginx ($((SECONDS - started)) s)"
 
   # lintian checks the package from a suite of its own, to leave the other clean.
   fresh_copy "$suite" lintian

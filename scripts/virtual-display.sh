@@ -1,5 +1,6 @@
 # Runs Quorix on a virtual X display (Xvfb) and takes pictures of its window.
-# Sourced by run.sh and screenshot.sh; needs xvfb, x11-utils, imagemagick and openbox.
+# Sourced by run.sh and screenshot.sh; needs xvfb, x11-utils, imagemagick and openbox, and xdotool
+# for window_id.
 
 virtual_display_pids=()
 
@@ -38,6 +39,13 @@ start_virtual_display() {
     sleep 0.1
   done
 }
+
+# The first window whose title matches, if any (xdotool).
+window_id() {
+  local ids
+  ids=$(xdotool search --name "$1" 2>/dev/null) && echo "${ids%%$'\n'*}"
+}
+window_shows() { window_id "$1" >/dev/null; }
 
 # Starts the program given as $1 on the virtual display; it ends with the display.
 start_on_virtual_display() {

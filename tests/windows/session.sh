@@ -79,12 +79,6 @@ start_test_server() {
     /v DefaultConnectionSettings /t REG_BINARY /d "$settings" /f >"$work/reg.log" 2>&1
 }
 
-# The first window whose title matches, if any.
-window_id() {
-  local ids
-  ids=$(xdotool search --name "$1" 2>/dev/null) && echo "${ids%%$'\n'*}"
-}
-window_shows() { window_id "$1" >/dev/null; }
 shoot() { import -window root "$shots/$1.png"; }
 
 # Runs Quorix with the Wine command given and waits for its window, whose id is then in
