@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program, zips it with everything it needs to run and packs its
 # installer (packaging/windows-build.sh), then tests them: every test suite under Wine, the zip's
-# bill of materials, whole lookups in the real window, the window in each Windows look, then the
+# bill of materials, whole lookups in the real window (through the registry stand-in, then behind
+# Debian's squid in front of Debian's nginx), the window in each Windows look, then the
 # installers. The first run also builds Qt for Windows (about an hour); later runs reuse it from
 # the cache.
 #
@@ -10,7 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source packaging/on-debian13.sh
 
-scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils xclip imagemagick bc python3-pefile e2fsprogs
+scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils xclip imagemagick bc python3-pefile e2fsprogs \
+  squid nginx openssl iproute2
 suites_only=false
 [ "${1:-}" = --suites ] && suites_only=true
 $suites_only || program=$(packaging/windows-build.sh)
@@ -46,6 +48,7 @@ shots=build/windows/screenshots
 trust_tool=build/windows/tests/windows/quorix_trust_authority.exe
 hold_tool=build/windows/tests/windows/quorix_hold_file.exe
 tests/windows/e2e.sh "$unpacked/$name" "$test_server" "$trust_tool" "$hold_tool" "$shots"
+tests/windows/realservers.sh "$unpacked/$name" "$trust_tool" "$shots"
 tests/windows/styles.sh "$unpacked/$name" "$shots/styles"
 tests/windows/msi.sh "$msi" "$user_msi" "$program" "$test_server" "$trust_tool" "$shots"
 echo "Screenshots of the Windows program under Wine: $shots"

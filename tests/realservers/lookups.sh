@@ -40,26 +40,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Pages of the registries: in UTF-8, in Latin-1 and in ISO-8859-15 declared in the page alone, and
-# one of about 8.7 MB, which nginx packs.
-with_charset() { # page, charset, out
-  { printf '<meta charset="%s">\n' "$2"; iconv -f UTF-8 -t "$2" "$1"; } >"$3"
-}
-iconv -f ISO-8859-1 -t UTF-8 "$here/../pages/apnic-latin1.html" >"$work/apnic.html"
-with_charset "$work/apnic.html" ISO-8859-1 "$work/apnic-latin1.html"
-with_charset "$here/../windows/ripe-legacy.html" ISO-8859-15 "$work/ripe-iso-8859-15.html"
-{
-  sed '/<\/pre>/q' "$here/../windows/ripe-193.0.0.1.html"
-  head -c 9100000 < <(yes '<p>Bold: Object type. Underline: Primary key. Italic: Secondary key.</p>')
-  echo '</body></html>'
-} >"$work/ripe-large.html"
-pages=(
-  "www.ripe.net/193.0.0.1=$here/../windows/ripe-193.0.0.1.html"
-  "wq.apnic.net/202.1.1.1=$work/apnic-latin1.html"
-  "www.ripe.net/193.0.0.5=$work/ripe-iso-8859-15.html"
-  "ws.arin.net/128.0.0.1=$here/../pages/arin.html"
-  "www.ripe.net/193.0.0.7=$work/ripe-large.html"
-)
+real_servers_pages "$work"
 
 # The test authority, as the system's only one: a mount namespace of Quorix's own sees it in
 # place of the system's certificates.
@@ -143,7 +124,7 @@ check_report() { # what, address, record
 run() { # scheme
   local scheme=$1 name
   name=${scheme^}
-  real_servers_start "$work/$scheme" "$scheme" "${pages[@]}"
+  real_servers_start "$work/$scheme" "$scheme" "${real_pages[@]}"
   start_quorix
 
   look_up 193.0.0.1

@@ -25,6 +25,31 @@ real_servers_missing() {
   return 1
 }
 
+# The registries' pages the real servers serve, made in FOLDER, as arguments of real_servers_start
+# in real_pages: 193.0.0.1 in UTF-8, 202.1.1.1 in Latin-1 and 193.0.0.5 in ISO-8859-15 declared in
+# the page alone, 128.0.0.1 of ARIN, and 193.0.0.7 of about 8.7 MB, which nginx packs.
+real_servers_pages() { # folder
+  local tests=$real_servers_here/..
+  with_charset() { # page, charset, out
+    { printf '<meta charset="%s">\n' "$2"; iconv -f UTF-8 -t "$2" "$1"; } >"$3"
+  }
+  iconv -f ISO-8859-1 -t UTF-8 "$tests/pages/apnic-latin1.html" >"$1/apnic.html"
+  with_charset "$1/apnic.html" ISO-8859-1 "$1/apnic-latin1.html"
+  with_charset "$tests/windows/ripe-legacy.html" ISO-8859-15 "$1/ripe-iso-8859-15.html"
+  {
+    sed '/<\/pre>/q' "$tests/windows/ripe-193.0.0.1.html"
+    head -c 9100000 < <(yes '<p>Bold: Object type. Underline: Primary key. Italic: Secondary key.</p>')
+    echo '</body></html>'
+  } >"$1/ripe-large.html"
+  real_pages=(
+    "www.ripe.net/193.0.0.1=$tests/windows/ripe-193.0.0.1.html"
+    "wq.apnic.net/202.1.1.1=$1/apnic-latin1.html"
+    "www.ripe.net/193.0.0.5=$1/ripe-iso-8859-15.html"
+    "ws.arin.net/128.0.0.1=$tests/pages/arin.html"
+    "www.ripe.net/193.0.0.7=$1/ripe-large.html"
+  )
+}
+
 # real_servers_start FOLDER SCHEME [HOST/QUERY=PAGE ...]
 # SCHEME is basic or digest. Each HOST/QUERY=PAGE serves PAGE for the query's address on that
 # host (www.ripe.net/193.0.0.1=page.html). The namespace is FOLDER/netns, its logs
@@ -78,6 +103,11 @@ http_access deny CONNECT !SSL_ports
 http_access allow office
 http_access deny all
 END
+  # nginx turns h2 on in listen until 1.25.1, in a directive of its own since.
+  local http2_listen=" http2" http2_directive=
+  if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' nginx)" ge 1.25.1; then
+    http2_listen= http2_directive="http2 on;"
+  fi
   cat >"$real_folder/nginx.conf" <<END
 worker_processes 1;
 pid $real_folder/nginx.pid;
@@ -97,7 +127,8 @@ http {
     return 301 https://\$host\$request_uri;
   }
   server {
-    listen 127.0.0.1:443 ssl http2;
+    listen 127.0.0.1:443 ssl$http2_listen;
+    $http2_directive
     ssl_certificate $real_servers_here/tls/registries.pem;
     ssl_certificate_key $real_servers_here/tls/server.key;
     gzip on;
@@ -122,7 +153,11 @@ real_squid_start() {
   : >"$real_folder/squid.log"
   chown proxy "$real_folder/squid.log"
   in_real_net squid -f "$real_folder/squid.conf"
-  wait_for 30 in_real_net bash -c ': </dev/tcp/127.0.0.1/3128' 2>/dev/null
+  if ! wait_for 30 in_real_net bash -c ': </dev/tcp/127.0.0.1/3128' 2>/dev/null; then
+    echo "squid did not start:" >&2
+    tail -5 "$real_folder/logs/squid-cache.log" >&2
+    return 1
+  fi
 }
 
 # Runs a command in the servers' network namespace.

@@ -65,13 +65,18 @@ start_tls_server() {
 port_of() { sed 's|.*:||' "$work/$1.out"; }
 
 # Starts the registry stand-in with the routes given, as the proxy of the prefix's Internet
-# settings, where Qt on Windows takes it from (through WinHTTP).
+# settings.
 start_test_server() {
   "$test_server" "$@" >"$work/server.out" &
   pids+=($!)
   wait_for 10 grep -q '^http://' "$work/server.out"
-  local proxy settings
-  proxy=$(sed 's|^http://||' "$work/server.out")
+  use_proxy "$(sed 's|^http://||' "$work/server.out")"
+}
+
+# Sets the proxy (host:port) of the prefix's Internet settings, where Qt on Windows takes it from
+# (through WinHTTP).
+use_proxy() {
+  local proxy=$1 settings
   le32() { printf '%02x%02x%02x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
   settings=$(le32 0x46)$(le32 1)$(le32 3)$(le32 ${#proxy})$(printf %s "$proxy" | od -An -tx1 | tr -d ' \n')
   settings+=$(le32 0)$(le32 0)$(printf '0%.0s' {1..64})
