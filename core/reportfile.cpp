@@ -102,10 +102,10 @@ QStringList reportPlaces(const QString &addressText) {
     if (const QString documents =
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         !documents.isEmpty())
-        places.append(QDir::toNativeSeparators(documents + u'/' + name));
+        places.append(QDir::toNativeSeparators(QDir(documents).filePath(name)));
     return places;
 #else
-    return {homeFolder() + u'/' + name};
+    return {QDir(homeFolder()).filePath(name)};
 #endif
 }
 

@@ -802,20 +802,24 @@ void TestWhoisRecord::reportFileReplacesWhatALinkLeadsTo() {
 
 void TestWhoisRecord::reportPathIsInHome_data() {
     QTest::addColumn<QByteArray>("home");
-    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("place");
+    const QString name = u" 193.0.0.1.txt"_s;
 
     QTemporaryDir home;
-    QTest::newRow("HOME") << home.path().toLocal8Bit() << home.path();
-    QTest::newRow("HOME with a trailing slash") << home.path().toLocal8Bit() + '/' << home.path();
+    QTest::newRow("HOME") << home.path().toLocal8Bit() << home.path() + u'/' + name;
+    QTest::newRow("HOME with a trailing slash")
+        << home.path().toLocal8Bit() + '/' << home.path() + u'/' + name;
+    QTest::newRow("HOME is the root folder") << QByteArray("/") << u'/' + name;
     const passwd *account = getpwuid(getuid());
     if (account && account->pw_dir && *account->pw_dir)
         QTest::newRow("HOME unset: the account's home folder")
-            << QByteArray() << QDir::cleanPath(QFile::decodeName(account->pw_dir));
+            << QByteArray()
+            << QDir(QDir::cleanPath(QFile::decodeName(account->pw_dir))).filePath(name);
 }
 
 void TestWhoisRecord::reportPathIsInHome() {
     QFETCH(QByteArray, home);
-    QFETCH(QString, folder);
+    QFETCH(QString, place);
     const QByteArray oldHome = qgetenv("HOME");
     if (home.isNull())
         qunsetenv("HOME");
@@ -825,7 +829,7 @@ void TestWhoisRecord::reportPathIsInHome() {
     const QStringList places = reportPlaces(u" 193.0.0.1"_s);
 
     qputenv("HOME", oldHome);
-    QCOMPARE(places, QStringList{folder + u"/ 193.0.0.1.txt"_s});
+    QCOMPARE(places, QStringList{place});
 }
 
 // Needs root, to become a user without an account entry in a child process.
