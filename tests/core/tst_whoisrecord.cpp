@@ -721,6 +721,15 @@ void TestWhoisRecord::reportWaitsOutAnotherProgramsHold() {
         QVERIFY2(description.endsWith(u". Another program has the file open."_s) ||
                      description.contains(u". The file is open in "_s),
                  qPrintable(description));
+    // One patience for the move and the removal of the new report after it: 20, 40 ... 640 ms,
+    // then the rest of two seconds. A new report held past it stays for the next write.
+    QVERIFY2(pauses.count <= 7, qPrintable(QString::number(pauses.count)));
+    if (held == u"new" && !failure.isEmpty()) {
+        QCOMPARE(folder.besideReport().size(), 1);
+        ReportFile next;
+        next.create(folder.path());
+        next.close();
+    }
     QCOMPARE(folder.besideReport(), QStringList());
     if (held == u"none")
         QCOMPARE(pauses.count, 0);
