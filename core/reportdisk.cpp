@@ -10,6 +10,7 @@
 #include <qt_windows.h>
 #else
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -25,6 +26,8 @@ namespace {
 
 const QString Infix = u".quorix-"_s;
 constexpr int RandomLength = 6;
+// As many as Linux follows in one path.
+constexpr int MostLinks = 40;
 
 bool isRandomPart(QStringView text) {
     if (text.size() != RandomLength)
@@ -38,9 +41,31 @@ bool isRandomPart(QStringView text) {
 
 #ifdef Q_OS_WIN
 constexpr Qt::CaseSensitivity NameCase = Qt::CaseInsensitive;
+constexpr int TooManyLinks = ERROR_CANT_RESOLVE_FILENAME;
+
+// Windows takes a relative target from the path of the link, ".." by its text, as Qt does.
+QString linkTarget(const QString &link) {
+    return QFileInfo(link).symLinkTarget();
+}
 #else
 constexpr Qt::CaseSensitivity NameCase = Qt::CaseSensitive;
+constexpr int TooManyLinks = ELOOP;
+
+// As the link holds it: the system climbs a relative target's ".." from the link's real folder.
+QString linkTarget(const QString &link) {
+    char target[PATH_MAX];
+    const ssize_t length = readlink(QFile::encodeName(link).constData(), target, sizeof target);
+    return length > 0 ? QFile::decodeName(QByteArray(target, length)) : QString();
+}
 #endif
+
+// The path with its folder as the system finds it, links and ".." resolved; as it is where the
+// folder is missing.
+QString inRealFolder(const QString &path) {
+    const QFileInfo file(path);
+    const QString folder = QFileInfo(file.path()).canonicalFilePath();
+    return folder.isEmpty() ? path : QDir(folder).filePath(file.fileName());
+}
 
 bool isLeftoverName(const QString &name, const QString &reportName) {
     const QString prefix = reportName + Infix;
@@ -216,6 +241,20 @@ void removeLeftovers(const QString &target) {
         if (isLeftoverName(name, report.fileName()))
             removeIfAbandoned(folder.filePath(name));
     }
+}
+
+int resolveLinks(const QString &path, QString &target) {
+    target = path;
+    for (int links = 0; QFileInfo(target).isSymbolicLink(); ++links) {
+        if (links == MostLinks)
+            return TooManyLinks;
+        const QString link = inRealFolder(target);
+        const QString leadsTo = linkTarget(link);
+        target = leadsTo.isEmpty() ? link : QDir(QFileInfo(link).path()).filePath(leadsTo);
+    }
+    if (target != path)
+        target = inRealFolder(target);
+    return 0;
 }
 
 } // namespace quorix::reportdisk

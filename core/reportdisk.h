@@ -8,6 +8,12 @@
 // The file system calls a report is written with. Each gives 0, or the system's error.
 namespace quorix::reportdisk {
 
+// Where a report at path goes: the path itself, or, where it is a link, the file that the link
+// leads to as the system follows it. Each link's target is taken from the link's real folder, so
+// that a relative one that climbs with ".." climbs from there; a dangling link leads to the file
+// it names. Gives the system's error for too many links.
+int resolveLinks(const QString &path, QString &target);
+
 int moveOver(const QString &from, const QString &to);
 int removeFile(const QString &path);
 

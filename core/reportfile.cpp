@@ -80,14 +80,6 @@ unsigned modeOf(QFileDevice::Permissions rights) {
 }
 #endif
 
-// A link stays: the report replaces the file it leads to.
-QString followLinks(const QString &path) {
-    QFileInfo file(path);
-    for (int depth = 0; depth < 128 && file.isSymLink(); ++depth)
-        file.setFile(file.symLinkTarget());
-    return file.isSymLink() ? path : file.filePath();
-}
-
 // The words of a QSaveFile, translated as its own.
 QString saveFileText(const char *text) {
     return QCoreApplication::translate("QSaveFile", text);
@@ -122,7 +114,9 @@ void ReportFile::create(const QString &path) {
     if (earlier.isDir())
         fail(Stage::Created, QFileDevice::WriteError,
              saveFileText("Filename refers to a directory"));
-    m_target = followLinks(path);
+    // A link stays: the report replaces the file it leads to.
+    if (const int error = reportdisk::resolveLinks(path, m_target); error != 0)
+        fail(Stage::Created, QFileDevice::OpenError, systemErrorText(error));
     reportdisk::removeLeftovers(m_target);
     openNew(earlier.exists());
     m_pending = true;

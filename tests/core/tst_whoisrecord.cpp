@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -174,6 +175,7 @@ private slots:
 #else
     void reportFileTakesTheRightsOfANewFileOrOfTheEarlierOne_data();
     void reportFileTakesTheRightsOfANewFileOrOfTheEarlierOne();
+    void reportFileReplacesWhatALinkLeadsTo_data();
     void reportFileReplacesWhatALinkLeadsTo();
     void reportFileThatCannotGrowGivesTheSystemsReason();
     void reportPathIsInHome_data();
@@ -794,19 +796,91 @@ void TestWhoisRecord::reportFileTakesTheRightsOfANewFileOrOfTheEarlierOne() {
     QCOMPARE(int(status.st_mode & 0777), mode);
 }
 
+// The links in a home folder reached through a link ("where>what": where the link is, from the top
+// folder, and what it holds, "@" standing for the top folder), and the file the report replaces
+// or makes, none when it fails.
+void TestWhoisRecord::reportFileReplacesWhatALinkLeadsTo_data() {
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("replaced");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("an absolute link") << QStringList{u"real/home/r.txt>@/real/shared/r.txt"_s}
+                                      << u"real/shared/r.txt"_s << QString();
+    QTest::newRow("a link to a file beside it")
+        << QStringList{u"real/home/r.txt>other.txt"_s} << u"real/home/other.txt"_s << QString();
+    // The system climbs from the link's real folder; the link's path would climb to shared/r.txt.
+    QTest::newRow("a relative link that climbs")
+        << QStringList{u"real/home/r.txt>../shared/r.txt"_s} << u"real/shared/r.txt"_s << QString();
+    QTest::newRow("a dangling link that climbs")
+        << QStringList{u"real/home/r.txt>../shared/new.txt"_s} << u"real/shared/new.txt"_s
+        << QString();
+    QTest::newRow("a link to a link that climbs back")
+        << QStringList{u"real/home/r.txt>../shared/link.txt"_s,
+                       u"real/shared/link.txt>../home/other.txt"_s}
+        << u"real/home/other.txt"_s << QString();
+    QTest::newRow("a target that goes down a linked folder, then up")
+        << QStringList{u"real/home/down>../shared/deep"_s, u"real/home/r.txt>down/../r.txt"_s}
+        << u"real/shared/r.txt"_s << QString();
+    QTest::newRow("a loop") << QStringList{u"real/home/r.txt>r.txt"_s} << QString()
+                            << u"could not be created: "_s + systemErrorText(ELOOP);
+}
+
+// Every other file keeps its text, its own name, and every link stays.
 void TestWhoisRecord::reportFileReplacesWhatALinkLeadsTo() {
-    ReportFolder folder;
-    const QString link = folder.path() + u".link"_s;
-    QVERIFY(QFile::link(folder.path(), link));
+    QFETCH(QStringList, links);
+    QFETCH(QString, replaced);
+    QFETCH(QString, failure);
+    QTemporaryDir top;
+    const QDir folder(top.path());
+    const QStringList files{u"real/home/other.txt"_s, u"real/shared/r.txt"_s, u"shared/r.txt"_s};
+    for (const char *made : {"real/home", "real/shared/deep", "shared"})
+        QVERIFY(folder.mkpath(QString::fromLatin1(made)));
+    for (const QString &name : files)
+        QVERIFY(SmallDisk::writeFile(folder.filePath(name), name.toUtf8()));
+    QStringList expected = files + QStringList{u"home"_s};
+    QVERIFY(QFile::link(u"real/home"_s, folder.filePath(u"home"_s)));
+    for (const QString &link : links) {
+        const QString where = link.section(u'>', 0, 0);
+        QVERIFY(
+            QFile::link(link.section(u'>', 1).replace(u'@', top.path()), folder.filePath(where)));
+        expected.append(where);
+    }
+    if (!replaced.isEmpty() && !expected.contains(replaced))
+        expected.append(replaced);
 
-    ReportFile file;
-    file.create(link);
-    file.write(u"a: b\r\n");
-    file.close();
+    QString description;
+    try {
+        ReportFile file;
+        file.create(folder.filePath(u"home/r.txt"_s));
+        file.write(u"a: b\r\n");
+        file.close();
+    } catch (const Failure &raised) {
+        description = raised.description;
+    }
 
-    QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(folder.report(), QByteArray("a: b\r\n"));
-    QCOMPARE(folder.besideReport(), QStringList({QFileInfo(link).fileName()}));
+    if (failure.isEmpty())
+        QCOMPARE(description, QString());
+    else
+        QVERIFY2(description.endsWith(u"r.txt "_s + failure), qPrintable(description));
+    for (const QString &name : files)
+        QCOMPARE(SmallDisk::readFile(folder.filePath(name)),
+                 name == replaced ? QByteArray("a: b\r\n") : name.toUtf8());
+    if (!replaced.isEmpty())
+        QCOMPARE(SmallDisk::readFile(folder.filePath(replaced)), QByteArray("a: b\r\n"));
+    for (const QString &link : links)
+        QVERIFY(QFileInfo(folder.filePath(link.section(u'>', 0, 0))).isSymLink());
+    QStringList found;
+    for (QDirIterator entries(top.path(),
+                              QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                              QDirIterator::Subdirectories);
+         entries.hasNext();) {
+        const QFileInfo entry(entries.next());
+        if (!entry.isDir() || entry.isSymLink())
+            found.append(folder.relativeFilePath(entry.filePath()));
+    }
+    found.sort();
+    expected.sort();
+    QCOMPARE(found, expected);
 }
 
 void TestWhoisRecord::reportPathIsInHome_data() {
