@@ -1,5 +1,6 @@
 #include "reportdisk.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,7 @@ namespace {
 
 const QString Infix = u".quorix-"_s;
 constexpr int RandomLength = 6;
+constexpr int HashLength = 8;
 // As many as Linux follows in one path.
 constexpr int MostLinks = 40;
 
@@ -43,6 +45,15 @@ bool isRandomPart(QStringView text) {
 constexpr Qt::CaseSensitivity NameCase = Qt::CaseInsensitive;
 constexpr int TooManyLinks = ERROR_CANT_RESOLVE_FILENAME;
 
+// NTFS, FAT and exFAT alike.
+qsizetype nameLimit(const QString &) {
+    return 255;
+}
+
+qsizetype lengthOf(QStringView name) {
+    return name.size();
+}
+
 // Windows takes a relative target from the path of the link, ".." by its text, as Qt does.
 QString linkTarget(const QString &link) {
     return QFileInfo(link).symLinkTarget();
@@ -50,6 +61,16 @@ QString linkTarget(const QString &link) {
 #else
 constexpr Qt::CaseSensitivity NameCase = Qt::CaseSensitive;
 constexpr int TooManyLinks = ELOOP;
+
+// The file system's own: eCryptfs, for one, takes fewer bytes than most.
+qsizetype nameLimit(const QString &folder) {
+    const long limit = pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? limit : NAME_MAX;
+}
+
+qsizetype lengthOf(QStringView name) {
+    return QFile::encodeName(name.toString()).size();
+}
 
 // As the link holds it: the system climbs a relative target's ".." from the link's real folder.
 QString linkTarget(const QString &link) {
@@ -67,8 +88,24 @@ QString inRealFolder(const QString &path) {
     return folder.isEmpty() ? path : QDir(folder).filePath(file.fileName());
 }
 
-bool isLeftoverName(const QString &name, const QString &reportName) {
-    const QString prefix = reportName + Infix;
+// What the names of the temporary files of a report of that name begin with, in folder.
+QString stemOf(const QString &reportName, const QString &folder) {
+    const qsizetype room = nameLimit(folder) - Infix.size() - RandomLength;
+    if (lengthOf(reportName) <= room)
+        return reportName;
+    const QString hash =
+        u'~' + QString::fromLatin1(
+                   QCryptographicHash::hash(reportName.toUtf8(), QCryptographicHash::Sha256)
+                       .toHex()
+                       .left(HashLength));
+    QStringView kept = reportName;
+    while (!kept.isEmpty() && lengthOf(kept) + hash.size() > room)
+        kept.chop(kept.size() > 1 && kept.back().isLowSurrogate() ? 2 : 1);
+    return kept.toString() + hash;
+}
+
+bool isLeftoverName(const QString &name, const QString &stem) {
+    const QString prefix = stem + Infix;
     return name.startsWith(prefix, NameCase) &&
            isRandomPart(QStringView(name).sliced(prefix.size()));
 }
@@ -223,9 +260,12 @@ void markInUse(int handle) {
 QString nameBeside(const QString &target) {
     static constexpr char Characters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QFileInfo report(target);
+    const QString start =
+        target.chopped(report.fileName().size()) + stemOf(report.fileName(), report.path()) + Infix;
     QString name;
     do {
-        name = target + Infix;
+        name = start;
         for (int i = 0; i < RandomLength; ++i)
             name += QLatin1Char(Characters[QRandomGenerator::global()->bounded(62)]);
     } while (QFileInfo::exists(name));
@@ -235,10 +275,11 @@ QString nameBeside(const QString &target) {
 void removeLeftovers(const QString &target) {
     const QFileInfo report(target);
     const QDir folder = report.absoluteDir();
+    const QString stem = stemOf(report.fileName(), folder.path());
     const QStringList names =
         folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString &name : names) {
-        if (isLeftoverName(name, report.fileName()))
+        if (isLeftoverName(name, stem))
             removeIfAbandoned(folder.filePath(name));
     }
 }

@@ -22,8 +22,11 @@ int removeFile(const QString &path);
 int syncFile(int handle);
 int syncFolderOf(const QString &path);
 
-// A name that no file has beside the target, of a pattern no one else uses:
-// "<name>.quorix-XXXXXX".
+// A name beside the target, of a pattern no one else uses: "<name>.quorix-XXXXXX", where six
+// letters or digits are picked at random. Where that would pass the file system's limit of a
+// name (mostly 255 bytes; 255 UTF-16 units on Windows), <name> is as much of the target's name as
+// fits with "~" and eight hexadecimal digits of a hash of the whole name, which keep long names
+// that begin alike apart.
 QString nameBeside(const QString &target);
 
 // Removes what earlier writes of the report at target left beside it when they were stopped

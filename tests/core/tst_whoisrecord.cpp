@@ -107,8 +107,8 @@ class ReportFolder {
 public:
     static constexpr QByteArrayView EarlierText = "inetnum: 193.0.0.0 - 193.0.7.255\r\n";
 
-    ReportFolder()
-        : m_path(m_dir.filePath(u"193.0.0.42.txt"_s)) {
+    explicit ReportFolder(const QString &name = u"193.0.0.42.txt"_s)
+        : m_path(m_dir.filePath(name)) {
         QFile earlier(m_path);
         if (earlier.open(QIODevice::WriteOnly))
             earlier.write(EarlierText.data(), EarlierText.size());
@@ -164,10 +164,13 @@ private slots:
     void reportThatCannotReachTheDiskLeavesTheEarlierOne();
     void reportThatIsNotReplacedLeavesNothingBeside_data();
     void reportThatIsNotReplacedLeavesNothingBeside();
+    void reportStoppedAtTheMoveIsClearedByTheNextWrite_data();
     void reportStoppedAtTheMoveIsClearedByTheNextWrite();
     void onlyTheReportsOwnLeftoversGo_data();
     void onlyTheReportsOwnLeftoversGo();
     void reportWithAPathOverWindowsLimit();
+    void reportWithANameNearTheLimit_data();
+    void reportWithANameNearTheLimit();
 #ifdef Q_OS_WIN
     void reportPlacesAreTheRootOfDriveCThenDocuments();
     void reportWaitsOutAnotherProgramsHold_data();
@@ -514,6 +517,20 @@ void TestWhoisRecord::reportThatIsNotReplacedLeavesNothingBeside() {
     QCOMPARE(pauses.count, 0);
 }
 
+// The report whose write is stopped, the one written next, and whether what the first left goes.
+void TestWhoisRecord::reportStoppedAtTheMoveIsClearedByTheNextWrite_data() {
+    QTest::addColumn<QString>("stopped");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<bool>("cleared");
+    const QString atTheLimit = QString(244, u' ') + u"1.1.1.1.txt"_s; // 255 bytes
+    const QString alike = QString(244, u' ') + u"1.1.1.2.txt"_s;
+
+    QTest::newRow("the same report") << u"193.0.0.42.txt"_s << u"193.0.0.42.txt"_s << true;
+    QTest::newRow("the same report, its name at the limit") << atTheLimit << atTheLimit << true;
+    QTest::newRow("another report, its name at the limit and beginning alike")
+        << atTheLimit << alike << false;
+}
+
 // Run again as its own program, the test writes the report there and ends it at the move, as a
 // crash, a kill or the end of a session would.
 void TestWhoisRecord::reportStoppedAtTheMoveIsClearedByTheNextWrite() {
@@ -525,7 +542,10 @@ void TestWhoisRecord::reportStoppedAtTheMoveIsClearedByTheNextWrite() {
         file.close();
         QFAIL("the writer went past the move");
     }
-    ReportFolder folder;
+    QFETCH(QString, stopped);
+    QFETCH(QString, next);
+    QFETCH(bool, cleared);
+    ReportFolder folder(stopped);
     QProcess writer;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"QUORIX_STOP_AT_MOVE"_s, folder.path());
@@ -535,15 +555,16 @@ void TestWhoisRecord::reportStoppedAtTheMoveIsClearedByTheNextWrite() {
     QVERIFY(writer.waitForFinished(30'000));
     QCOMPARE(writer.exitCode(), 3);
     QCOMPARE(folder.report(), ReportFolder::EarlierText);
-    QCOMPARE(folder.besideReport().size(), 1);
+    const QStringList left = folder.besideReport();
+    QCOMPARE(left.size(), 1);
 
     ReportFile file;
-    file.create(folder.path());
+    file.create(folder.filePath(next));
     file.write(u"a: b\r\n");
     file.close();
 
-    QCOMPARE(folder.report(), QByteArray("a: b\r\n"));
-    QCOMPARE(folder.besideReport(), QStringList());
+    QCOMPARE(SmallDisk::readFile(folder.filePath(next)), QByteArray("a: b\r\n"));
+    QCOMPARE(QFileInfo::exists(folder.filePath(left.first())), !cleared);
 }
 
 // What stands beside the report of 193.0.0.42 before it is written again, and whether it stays.
@@ -646,6 +667,60 @@ void TestWhoisRecord::reportWithAPathOverWindowsLimit() {
     QCOMPARE(
         QDir(deep).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
         QStringList{u"193.0.0.42.txt"_s});
+}
+
+// Names of so many bytes (UTF-8, or UTF-16 units on Windows), made as an address typed after
+// blanks makes them; whether the report is written. One too long for any file fails as a plain
+// write of it does, once it is to take its name.
+void TestWhoisRecord::reportWithANameNearTheLimit_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("writes");
+    const auto afterBlanks = [](int bytes) { return QString(bytes - 11, u' ') + u"1.1.1.1.txt"_s; };
+
+    QTest::newRow("241 bytes: the temporary name just fits") << afterBlanks(241) << true;
+    QTest::newRow("242 bytes") << afterBlanks(242) << true;
+    QTest::newRow("255 bytes, the most a name may have") << afterBlanks(255) << true;
+    QTest::newRow("256 bytes, too long for any file") << afterBlanks(256) << false;
+#ifndef Q_OS_WIN
+    // Counted in bytes. Windows counts UTF-16 units, where these names are far from the limit.
+    QTest::newRow("255 bytes of two-byte letters")
+        << u"x"_s + QString(125, u'\u00e9') + u".txt"_s << true;
+    QTest::newRow("255 bytes of four-byte characters")
+        << u"xyz"_s + u"\U0001F600"_s.repeated(62) + u".txt"_s << true;
+#endif
+}
+
+void TestWhoisRecord::reportWithANameNearTheLimit() {
+    QFETCH(QString, name);
+    QFETCH(bool, writes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+
+    // The second replaces the first.
+    for (const char *text : {"first: report\r\n", "second: report\r\n"}) {
+        QString description;
+        try {
+            ReportFile file;
+            file.create(path);
+            file.write(QString::fromLatin1(text));
+            file.close();
+        } catch (const Failure &raised) {
+            description = raised.description;
+        }
+        if (writes) {
+            QCOMPARE(description, QString());
+            QCOMPARE(SmallDisk::readFile(path), QByteArray(text));
+        } else {
+            QFile plain(path);
+            QVERIFY(!plain.open(QIODevice::WriteOnly));
+            QVERIFY2(description.endsWith(u" could not be saved: "_s + plain.errorString()),
+                     qPrintable(description));
+        }
+    }
+
+    QCOMPARE(QDir(dir.path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             writes ? QStringList{name} : QStringList());
 }
 
 #ifdef Q_OS_WIN
