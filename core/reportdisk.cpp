@@ -1,5 +1,7 @@
 #include "reportdisk.h"
 
+#include "patience.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <qt_windows.h>
 #else
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
@@ -132,7 +135,17 @@ bool isUnsupportedSync(int error) {
     return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED;
 }
 #else
-// No writer holds its lock, and the name still leads to the file that was looked at.
+// Made by createBeside a moment ago, which is about to lock it; the patience is far longer than
+// that moment. A file from the future counts as new.
+bool isBeingMade(const struct stat &file) {
+    using namespace std::chrono;
+    const auto modified = seconds(file.st_mtim.tv_sec) + nanoseconds(file.st_mtim.tv_nsec);
+    return file.st_size == 0 &&
+           system_clock::now().time_since_epoch() - modified < Patience::AllWaits;
+}
+
+// No write holds its lock or is about to, and the name still leads to the file that was looked
+// at.
 void removeIfAbandoned(const QString &path) {
     const QByteArray name = QFile::encodeName(path);
     const int handle =
@@ -141,12 +154,20 @@ void removeIfAbandoned(const QString &path) {
         return;
     struct stat opened {};
     struct stat named {};
-    if (fstat(handle, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() &&
-        opened.st_nlink == 1 && flock(handle, LOCK_EX | LOCK_NB) == 0 &&
-        lstat(name.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
-        named.st_ino == opened.st_ino)
+    if (flock(handle, LOCK_EX | LOCK_NB) == 0 && fstat(handle, &opened) == 0 &&
+        S_ISREG(opened.st_mode) && opened.st_uid == geteuid() && opened.st_nlink == 1 &&
+        !isBeingMade(opened) && lstat(name.constData(), &named) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
         unlink(name.constData());
     close(handle);
+}
+
+// Until the handle is closed, removeLeftovers leaves the file. Waits out another write's clean-up,
+// which holds the lock for a moment; where the file system keeps no locks (ENOLCK), the clean-up
+// gets none either.
+void markInUse(int handle) {
+    while (flock(handle, LOCK_EX) != 0 && errno == EINTR) {
+    }
 }
 
 bool isUnsupportedSync(int error) {
@@ -194,6 +215,16 @@ int syncFile(int handle) {
 int syncFolderOf(const QString &) {
     return 0;
 }
+
+InUse::InUse(const QString &path)
+    : m_handle(CreateFileW(nativePath(path).c_str(), FILE_READ_DATA,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+
+InUse::~InUse() {
+    if (m_handle != INVALID_HANDLE_VALUE)
+        CloseHandle(m_handle);
+}
 #else
 int moveOver(const QString &from, const QString &to) {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0
@@ -226,7 +257,28 @@ int createUnnamed(const QString &target, unsigned mode) {
         return -1;
     }
     const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
-    return open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode_t(mode));
+    const int handle = open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode_t(mode));
+    if (handle >= 0)
+        markInUse(handle);
+    return handle;
+}
+
+int createBeside(const QString &target, unsigned mode, QString &name) {
+    for (;;) {
+        name = nameBeside(target);
+        const int handle = open(QFile::encodeName(name).constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
+        if (handle >= 0) {
+            markInUse(handle);
+            return handle;
+        }
+        if (errno != EEXIST) {
+            const int error = errno;
+            name.clear();
+            errno = error;
+            return -1;
+        }
+    }
 }
 
 // Old kernels read O_TMPFILE as a folder to write to; some file systems refuse it; without /proc,
@@ -248,12 +300,6 @@ int linkBeside(int handle, const QString &target, QString &name) {
             return errno;
         }
     }
-}
-
-// A new file's lock is free; where the file system keeps no locks (ENOLCK), the file is only as
-// safe as its random name.
-void markInUse(int handle) {
-    flock(handle, LOCK_EX | LOCK_NB);
 }
 #endif
 

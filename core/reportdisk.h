@@ -29,22 +29,45 @@ int syncFolderOf(const QString &path);
 // that begin alike apart.
 QString nameBeside(const QString &target);
 
+#ifdef Q_OS_WIN
+// Keeps a file in use without writing to it, until destroyed, so that removeLeftovers spares it: a
+// handle that shares reading, writing and deletion, so that the file may still be written, moved
+// or deleted, but that keeps out whoever opens it sharing nothing. Holds nothing where the file
+// cannot be opened.
+class InUse {
+public:
+    explicit InUse(const QString &path);
+    ~InUse();
+    InUse(const InUse &) = delete;
+    InUse &operator=(const InUse &) = delete;
+
+private:
+    void *m_handle;
+};
+#else
+// The new report beside the target, under a name of nameBeside, in use (locked) from the moment it
+// has it until its handle is closed, but for the moment between its creation and its lock. Gives
+// its handle and its name, or -1 with errno.
+int createBeside(const QString &target, unsigned mode, QString &name);
+#endif
+
 // Removes what earlier writes of the report at target left beside it when they were stopped
-// before the move: only plain files of exactly that name pattern and a single name, that no
-// program has open (the writer holds its file open until the move) and, outside Windows, that
-// belong to this user. Anything else in the folder stays.
+// before the move: only plain files of exactly its nameBeside pattern with a single name, and of
+// these on Windows only those that no program has open (a write keeps its file open, or InUse,
+// until after the move); elsewhere only this user's files that no write holds its lock on and
+// that are not empty and younger than the patience (createBeside's moment). Anything else in the
+// folder stays.
 void removeLeftovers(const QString &target);
 
 #ifndef Q_OS_WIN
 // A file without a name in the target's folder (O_TMPFILE), so that nothing of it stays if the
-// program ends before it is linked in. Gives its handle, or -1 with errno.
+// program ends before it is linked in; in use before it has a name. Gives its handle, or -1 with
+// errno.
 int createUnnamed(const QString &target, unsigned mode);
 // Whether createUnnamed's error means the file system or the system cannot make one.
 bool makesNoUnnamedFiles(int error);
 // Gives the unnamed file a name beside the target, in name.
 int linkBeside(int handle, const QString &target, QString &name);
-// Marks the file as being written, until its handle is closed: removeLeftovers leaves it.
-void markInUse(int handle);
 #endif
 
 #ifdef Q_OS_WIN

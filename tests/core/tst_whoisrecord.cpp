@@ -6,6 +6,7 @@
 #include "whoisrecord.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QThread>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #ifdef Q_OS_WIN
@@ -168,6 +170,8 @@ private slots:
     void reportStoppedAtTheMoveIsClearedByTheNextWrite();
     void onlyTheReportsOwnLeftoversGo_data();
     void onlyTheReportsOwnLeftoversGo();
+    void reportBeingWrittenIsNoLeftover_data();
+    void reportBeingWrittenIsNoLeftover();
     void reportWithAPathOverWindowsLimit();
     void reportWithANameNearTheLimit_data();
     void reportWithANameNearTheLimit();
@@ -184,7 +188,6 @@ private slots:
     void reportPathIsInHome_data();
     void reportPathIsInHome();
     void reportPathWithoutAnyHomeIsFailure();
-    void reportBeingWrittenIsNoLeftover();
     void reportSyncs_data();
     void reportSyncs();
 #endif
@@ -588,6 +591,11 @@ void TestWhoisRecord::onlyTheReportsOwnLeftoversGo_data() {
     QTest::newRow("a file of the pattern that a program has open")
         << u"193.0.0.42.txt.quorix-AbC123"_s << u"open"_s << true;
 #ifndef Q_OS_WIN
+    // Without unnamed files a write makes its file a moment before it can lock it.
+    QTest::newRow("an empty file of the pattern, just made")
+        << u"193.0.0.42.txt.quorix-AbC123"_s << u"empty"_s << true;
+    QTest::newRow("an empty file of the pattern, older than the patience")
+        << u"193.0.0.42.txt.quorix-AbC123"_s << u"old empty"_s << false;
     QTest::newRow("a link of the pattern")
         << u"193.0.0.42.txt.quorix-AbC123"_s << u"link"_s << true;
     QTest::newRow("a file of the pattern with a second name")
@@ -610,8 +618,12 @@ void TestWhoisRecord::onlyTheReportsOwnLeftoversGo() {
         QVERIFY(QDir().mkdir(path));
     } else {
         QVERIFY(planted.open(QIODevice::WriteOnly));
-        planted.write("left\r\n");
+        if (!kind.endsWith(u"empty"))
+            planted.write("left\r\n");
         planted.flush();
+        if (kind == u"old empty")
+            QVERIFY(planted.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60),
+                                        QFileDevice::FileModificationTime));
     }
 #ifndef Q_OS_WIN
     if (kind == u"open")
@@ -638,6 +650,62 @@ void TestWhoisRecord::onlyTheReportsOwnLeftoversGo() {
 
     QCOMPARE(QFileInfo(path).exists() || QFileInfo(path).isSymLink(), stays);
     QCOMPARE(folder.report(), QByteArray("a: b\r\n"));
+}
+
+// Where another Quorix writes the same report while this one is writing it.
+void TestWhoisRecord::reportBeingWrittenIsNoLeftover_data() {
+    QTest::addColumn<QString>("stop");
+
+    QTest::newRow("about to move the report in place") << u"move"_s;
+#ifndef Q_OS_WIN
+    // Only a file system without unnamed files has this moment, and the preloaded shim stops
+    // there (tst_whoisrecord_named, tst_whoisrecord_noproc).
+    QTest::newRow("between the creation of its file and its lock") << u"lock"_s;
+#endif
+}
+
+// The file being written is no leftover.
+void TestWhoisRecord::reportBeingWrittenIsNoLeftover() {
+    QFETCH(QString, stop);
+    ReportFolder folder;
+    static std::function<void()> writeSecond;
+    writeSecond = [&] {
+        ReportFile second;
+        second.create(folder.path());
+        second.write(u"second: report\r\n");
+        second.close();
+    };
+    ReportFile first;
+    if (stop == u"move")
+        first.setBeforeMove(writeSecond);
+#ifndef Q_OS_WIN
+    auto *beforeLock = reinterpret_cast<void (**)()>(dlsym(RTLD_DEFAULT, "quorix_before_lock"));
+    const bool named = qEnvironmentVariableIsSet("QUORIX_NO_UNNAMED_FILES") ||
+                       qEnvironmentVariableIsSet("QUORIX_NO_PROC");
+    if (stop == u"lock") {
+        if (!beforeLock || !named)
+            QSKIP("needs the shim preloaded, without unnamed files");
+        *beforeLock = [] { writeSecond(); };
+    }
+#endif
+
+    QString description;
+    try {
+        first.create(folder.path());
+        first.write(u"first: report\r\n");
+        first.close();
+    } catch (const Failure &raised) {
+        description = raised.description;
+    }
+
+    writeSecond = nullptr;
+#ifndef Q_OS_WIN
+    if (stop == u"lock")
+        QVERIFY2(!std::exchange(*beforeLock, nullptr), "the write never locked its file");
+#endif
+    QCOMPARE(description, QString());
+    QCOMPARE(folder.report(), QByteArray("first: report\r\n"));
+    QCOMPARE(folder.besideReport(), QStringList());
 }
 
 // Over Windows' old limit of 260 characters, which Qt's own calls lift; the move and the deletion
@@ -1012,26 +1080,6 @@ void TestWhoisRecord::reportPathWithoutAnyHomeIsFailure() {
     QCOMPARE(waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
-}
-
-// Another Quorix writes the same report while this one is about to move its own in place: the
-// file being written is no leftover.
-void TestWhoisRecord::reportBeingWrittenIsNoLeftover() {
-    ReportFolder folder;
-    ReportFile first;
-    first.setBeforeMove([&] {
-        ReportFile second;
-        second.create(folder.path());
-        second.write(u"second: report\r\n");
-        second.close();
-    });
-
-    first.create(folder.path());
-    first.write(u"first: report\r\n");
-    first.close();
-
-    QCOMPARE(folder.report(), QByteArray("first: report\r\n"));
-    QCOMPARE(folder.besideReport(), QStringList());
 }
 
 // How the preloaded shim answers the report's syncs (tst_whoisrecord_syncs).
