@@ -145,15 +145,17 @@ bool isBeingMade(const struct stat &file) {
 }
 
 // No write holds its lock or is about to, and the name still leads to the file that was looked
-// at.
+// at. Only a plain file is opened, and for writing: NFS gives no exclusive lock otherwise.
 void removeIfAbandoned(const QString &path) {
     const QByteArray name = QFile::encodeName(path);
+    struct stat named {};
+    if (lstat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode))
+        return;
     const int handle =
-        open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        open(name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (handle < 0)
         return;
     struct stat opened {};
-    struct stat named {};
     if (flock(handle, LOCK_EX | LOCK_NB) == 0 && fstat(handle, &opened) == 0 &&
         S_ISREG(opened.st_mode) && opened.st_uid == geteuid() && opened.st_nlink == 1 &&
         !isBeingMade(opened) && lstat(name.constData(), &named) == 0 &&

@@ -54,9 +54,11 @@ int createBeside(const QString &target, unsigned mode, QString &name);
 // Removes what earlier writes of the report at target left beside it when they were stopped
 // before the move: only plain files of exactly its nameBeside pattern with a single name, and of
 // these on Windows only those that no program has open (a write keeps its file open, or InUse,
-// until after the move); elsewhere only this user's files that no write holds its lock on and
-// that are not empty and younger than the patience (createBeside's moment). Anything else in the
-// folder stays.
+// until after the move); elsewhere only this user's files that no write is using: that no write
+// holds its lock on (a program that only reads a file takes none, and keeps what it has read) and
+// that are not empty and younger than the patience (createBeside's moment). The lock is asked for
+// with the file open for writing, as NFS needs; where the file system keeps no locks, leftovers
+// stay. Anything else in the folder stays.
 void removeLeftovers(const QString &target);
 
 #ifndef Q_OS_WIN

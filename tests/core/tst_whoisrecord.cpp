@@ -590,6 +590,13 @@ void TestWhoisRecord::onlyTheReportsOwnLeftoversGo_data() {
         << u"193.0.0.42.txt.quorix-AbC123"_s << u"folder"_s << true;
     QTest::newRow("a file of the pattern that a program has open")
         << u"193.0.0.42.txt.quorix-AbC123"_s << u"open"_s << true;
+#ifdef Q_OS_WIN
+    const bool viewed = true; // Windows removes no file that any program has open
+#else
+    const bool viewed = false; // a reader takes no lock, and keeps what it has read
+#endif
+    QTest::newRow("a file of the pattern that a viewer has open")
+        << u"193.0.0.42.txt.quorix-AbC123"_s << u"viewer"_s << viewed;
 #ifndef Q_OS_WIN
     // Without unnamed files a write makes its file a moment before it can lock it.
     QTest::newRow("an empty file of the pattern, just made")
@@ -625,6 +632,10 @@ void TestWhoisRecord::onlyTheReportsOwnLeftoversGo() {
             QVERIFY(planted.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60),
                                         QFileDevice::FileModificationTime));
     }
+    if (kind == u"viewer") {
+        planted.close();
+        QVERIFY(planted.open(QIODevice::ReadOnly));
+    }
 #ifndef Q_OS_WIN
     if (kind == u"open")
         QCOMPARE(flock(planted.handle(), LOCK_EX), 0);
@@ -640,7 +651,7 @@ void TestWhoisRecord::onlyTheReportsOwnLeftoversGo() {
         QCOMPARE(chown(QFile::encodeName(path).constData(), 3999999, 3999999), 0);
     }
 #endif
-    if (kind != u"open")
+    if (kind != u"open" && kind != u"viewer")
         planted.close();
 
     ReportFile file;

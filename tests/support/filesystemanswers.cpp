@@ -1,9 +1,10 @@
 // Preloaded into a test, answers as a file system would that cannot sync (EINVAL), or a failing
-// disk (EIO), or a file system without unnamed files (O_TMPFILE: EOPNOTSUPP).
+// disk (EIO), or a file system without unnamed files (O_TMPFILE: EOPNOTSUPP), or as NFS locks.
 // QUORIX_SYNC_ANSWER says which syncs fail, and how: "file EINVAL", "folder EIO"; unset, every
 // sync goes through. QUORIX_NO_UNNAMED_FILES set, no unnamed file is made. QUORIX_NO_PROC set,
-// /proc is not there, as in some containers. The test finds the hooks below to look on at each
-// sync of a folder, and to step in before the next lock.
+// /proc is not there, as in some containers. QUORIX_LOCKS_NEED_WRITING set, an exclusive flock
+// needs a file open for writing, as on NFS, which turns it into a POSIX lock. The test finds the
+// hooks below to look on at each sync of a folder, and to step in before the next lock.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -78,6 +79,11 @@ int fsync(int handle) {
 int flock(int handle, int operation) {
     if (const auto hook = std::exchange(quorix_before_lock, nullptr))
         hook();
+    if ((operation & LOCK_EX) && std::getenv("QUORIX_LOCKS_NEED_WRITING") &&
+        (fcntl(handle, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+        errno = EBADF;
+        return -1;
+    }
     static const auto next = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "flock"));
     return next(handle, operation);
 }
