@@ -1,7 +1,8 @@
 #include "fileholders.h"
 
 #ifdef Q_OS_WIN
-#include <QDir>
+#include "reportdisk.h"
+
 #include <qt_windows.h>
 #include <restartmanager.h>
 #include <string>
@@ -41,9 +42,10 @@ QStringList programsHolding(const QStringList &paths) {
     RestartManagerSession session;
     if (!session.isOpen())
         return {};
+    // In the form the files were reached in, which also names them past 260 characters.
     std::vector<std::wstring> names;
     for (const QString &path : paths)
-        names.push_back(QDir::toNativeSeparators(path).toStdWString());
+        names.push_back(reportdisk::nativePath(path));
     std::vector<LPCWSTR> files;
     for (const std::wstring &name : names)
         files.push_back(name.c_str());

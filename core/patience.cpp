@@ -40,11 +40,14 @@ void sleepFor(std::chrono::milliseconds time) {
 }
 
 int Patience::attempt(const std::function<int()> &operation,
-                      const std::function<bool(int error)> &mayPass) const {
+                      const std::function<bool(int error)> &mayPass) {
     using std::chrono::milliseconds;
-    const auto start = m_clock();
-    const auto waited = [&] { return std::chrono::duration_cast<milliseconds>(m_clock() - start); };
-    milliseconds nextTry{0};
+    if (!m_start)
+        m_start = m_clock();
+    const auto waited = [&] {
+        return std::chrono::duration_cast<milliseconds>(m_clock() - *m_start);
+    };
+    milliseconds nextTry = waited();
     milliseconds wait = FirstWait;
     for (;;) {
         const int error = operation();

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace quorix {
@@ -39,7 +40,9 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 // Tries a file operation again, at growing intervals, while its failure is a brief hold, for
 // about two seconds in all: longer than a scanner's look at a small file takes, short enough that
 // the user still waits for the answer when a hold does not pass. The tries are due at fixed
-// times after the first, so a pause that comes back early only brings more pauses.
+// times after the first, so a pause that comes back early only brings more pauses. The two
+// seconds run from the first try of the first attempt: the operations of one write (its move,
+// then the removal of its new file) share them.
 class Patience {
 public:
     static constexpr std::chrono::milliseconds FirstWait{20};
@@ -52,11 +55,12 @@ public:
     // operation gives 0 or the system's error of its failure, which mayPass judges. Gives the
     // last try's result.
     int attempt(const std::function<int()> &operation,
-                const std::function<bool(int error)> &mayPass) const;
+                const std::function<bool(int error)> &mayPass);
 
 private:
     Pause m_pause;
     Clock m_clock;
+    std::optional<std::chrono::steady_clock::time_point> m_start;
 };
 
 } // namespace quorix

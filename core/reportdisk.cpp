@@ -1,5 +1,8 @@
 #include "reportdisk.h"
 
+#include "patience.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +13,8 @@
 #include <qt_windows.h>
 #else
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -25,6 +30,9 @@ namespace {
 
 const QString Infix = u".quorix-"_s;
 constexpr int RandomLength = 6;
+constexpr int HashLength = 8;
+// As many as Linux follows in one path.
+constexpr int MostLinks = 40;
 
 bool isRandomPart(QStringView text) {
     if (text.size() != RandomLength)
@@ -38,12 +46,69 @@ bool isRandomPart(QStringView text) {
 
 #ifdef Q_OS_WIN
 constexpr Qt::CaseSensitivity NameCase = Qt::CaseInsensitive;
+constexpr int TooManyLinks = ERROR_CANT_RESOLVE_FILENAME;
+
+// NTFS, FAT and exFAT alike.
+qsizetype nameLimit(const QString &) {
+    return 255;
+}
+
+qsizetype lengthOf(QStringView name) {
+    return name.size();
+}
+
+// Windows takes a relative target from the path of the link, ".." by its text, as Qt does.
+QString linkTarget(const QString &link) {
+    return QFileInfo(link).symLinkTarget();
+}
 #else
 constexpr Qt::CaseSensitivity NameCase = Qt::CaseSensitive;
+constexpr int TooManyLinks = ELOOP;
+
+// The file system's own: eCryptfs, for one, takes fewer bytes than most.
+qsizetype nameLimit(const QString &folder) {
+    const long limit = pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? limit : NAME_MAX;
+}
+
+qsizetype lengthOf(QStringView name) {
+    return QFile::encodeName(name.toString()).size();
+}
+
+// As the link holds it: the system climbs a relative target's ".." from the link's real folder.
+QString linkTarget(const QString &link) {
+    char target[PATH_MAX];
+    const ssize_t length = readlink(QFile::encodeName(link).constData(), target, sizeof target);
+    return length > 0 ? QFile::decodeName(QByteArray(target, length)) : QString();
+}
 #endif
 
-bool isLeftoverName(const QString &name, const QString &reportName) {
-    const QString prefix = reportName + Infix;
+// The path with its folder as the system finds it, links and ".." resolved; as it is where the
+// folder is missing.
+QString inRealFolder(const QString &path) {
+    const QFileInfo file(path);
+    const QString folder = QFileInfo(file.path()).canonicalFilePath();
+    return folder.isEmpty() ? path : QDir(folder).filePath(file.fileName());
+}
+
+// What the names of the temporary files of a report of that name begin with, in folder.
+QString stemOf(const QString &reportName, const QString &folder) {
+    const qsizetype room = nameLimit(folder) - Infix.size() - RandomLength;
+    if (lengthOf(reportName) <= room)
+        return reportName;
+    const QString hash =
+        u'~' + QString::fromLatin1(
+                   QCryptographicHash::hash(reportName.toUtf8(), QCryptographicHash::Sha256)
+                       .toHex()
+                       .left(HashLength));
+    QStringView kept = reportName;
+    while (!kept.isEmpty() && lengthOf(kept) + hash.size() > room)
+        kept.chop(kept.size() > 1 && kept.back().isLowSurrogate() ? 2 : 1);
+    return kept.toString() + hash;
+}
+
+bool isLeftoverName(const QString &name, const QString &stem) {
+    const QString prefix = stem + Infix;
     return name.startsWith(prefix, NameCase) &&
            isRandomPart(QStringView(name).sliced(prefix.size()));
 }
@@ -70,21 +135,41 @@ bool isUnsupportedSync(int error) {
     return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED;
 }
 #else
-// No writer holds its lock, and the name still leads to the file that was looked at.
+// Made by createBeside a moment ago, which is about to lock it; the patience is far longer than
+// that moment. A file from the future counts as new.
+bool isBeingMade(const struct stat &file) {
+    using namespace std::chrono;
+    const auto modified = seconds(file.st_mtim.tv_sec) + nanoseconds(file.st_mtim.tv_nsec);
+    return file.st_size == 0 &&
+           system_clock::now().time_since_epoch() - modified < Patience::AllWaits;
+}
+
+// No write holds its lock or is about to, and the name still leads to the file that was looked
+// at. Only a plain file is opened, and for writing: NFS gives no exclusive lock otherwise.
 void removeIfAbandoned(const QString &path) {
     const QByteArray name = QFile::encodeName(path);
+    struct stat named {};
+    if (lstat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode))
+        return;
     const int handle =
-        open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        open(name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (handle < 0)
         return;
     struct stat opened {};
-    struct stat named {};
-    if (fstat(handle, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() &&
-        opened.st_nlink == 1 && flock(handle, LOCK_EX | LOCK_NB) == 0 &&
-        lstat(name.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
-        named.st_ino == opened.st_ino)
+    if (flock(handle, LOCK_EX | LOCK_NB) == 0 && fstat(handle, &opened) == 0 &&
+        S_ISREG(opened.st_mode) && opened.st_uid == geteuid() && opened.st_nlink == 1 &&
+        !isBeingMade(opened) && lstat(name.constData(), &named) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
         unlink(name.constData());
     close(handle);
+}
+
+// Until the handle is closed, removeLeftovers leaves the file. Waits out another write's clean-up,
+// which holds the lock for a moment; where the file system keeps no locks (ENOLCK), the clean-up
+// gets none either.
+void markInUse(int handle) {
+    while (flock(handle, LOCK_EX) != 0 && errno == EINTR) {
+    }
 }
 
 bool isUnsupportedSync(int error) {
@@ -132,6 +217,16 @@ int syncFile(int handle) {
 int syncFolderOf(const QString &) {
     return 0;
 }
+
+InUse::InUse(const QString &path)
+    : m_handle(CreateFileW(nativePath(path).c_str(), FILE_READ_DATA,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+
+InUse::~InUse() {
+    if (m_handle != INVALID_HANDLE_VALUE)
+        CloseHandle(m_handle);
+}
 #else
 int moveOver(const QString &from, const QString &to) {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0
@@ -164,7 +259,28 @@ int createUnnamed(const QString &target, unsigned mode) {
         return -1;
     }
     const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
-    return open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode_t(mode));
+    const int handle = open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode_t(mode));
+    if (handle >= 0)
+        markInUse(handle);
+    return handle;
+}
+
+int createBeside(const QString &target, unsigned mode, QString &name) {
+    for (;;) {
+        name = nameBeside(target);
+        const int handle = open(QFile::encodeName(name).constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
+        if (handle >= 0) {
+            markInUse(handle);
+            return handle;
+        }
+        if (errno != EEXIST) {
+            const int error = errno;
+            name.clear();
+            errno = error;
+            return -1;
+        }
+    }
 }
 
 // Old kernels read O_TMPFILE as a folder to write to; some file systems refuse it; without /proc,
@@ -187,20 +303,17 @@ int linkBeside(int handle, const QString &target, QString &name) {
         }
     }
 }
-
-// A new file's lock is free; where the file system keeps no locks (ENOLCK), the file is only as
-// safe as its random name.
-void markInUse(int handle) {
-    flock(handle, LOCK_EX | LOCK_NB);
-}
 #endif
 
 QString nameBeside(const QString &target) {
     static constexpr char Characters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QFileInfo report(target);
+    const QString start =
+        target.chopped(report.fileName().size()) + stemOf(report.fileName(), report.path()) + Infix;
     QString name;
     do {
-        name = target + Infix;
+        name = start;
         for (int i = 0; i < RandomLength; ++i)
             name += QLatin1Char(Characters[QRandomGenerator::global()->bounded(62)]);
     } while (QFileInfo::exists(name));
@@ -210,12 +323,27 @@ QString nameBeside(const QString &target) {
 void removeLeftovers(const QString &target) {
     const QFileInfo report(target);
     const QDir folder = report.absoluteDir();
+    const QString stem = stemOf(report.fileName(), folder.path());
     const QStringList names =
         folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString &name : names) {
-        if (isLeftoverName(name, report.fileName()))
+        if (isLeftoverName(name, stem))
             removeIfAbandoned(folder.filePath(name));
     }
+}
+
+int resolveLinks(const QString &path, QString &target) {
+    target = path;
+    for (int links = 0; QFileInfo(target).isSymbolicLink(); ++links) {
+        if (links == MostLinks)
+            return TooManyLinks;
+        const QString link = inRealFolder(target);
+        const QString leadsTo = linkTarget(link);
+        target = leadsTo.isEmpty() ? link : QDir(QFileInfo(link).path()).filePath(leadsTo);
+    }
+    if (target != path)
+        target = inRealFolder(target);
+    return 0;
 }
 
 } // namespace quorix::reportdisk

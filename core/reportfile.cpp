@@ -65,28 +65,10 @@ void encode(QStringView text, QByteArray &bytes) {
 // its own would replace. Elsewhere a new report gets the rights a new file gets, and one that
 // replaces another is its owner's alone until it takes over the earlier one's.
 #ifndef Q_OS_WIN
-QFileDevice::Permissions newFileRights(bool replacing) {
-    using P = QFileDevice::Permission;
-    return replacing ? P::ReadOwner | P::WriteOwner
-                     : P::ReadOwner | P::WriteOwner | P::ReadGroup | P::WriteGroup | P::ReadOther |
-                           P::WriteOther;
-}
-
-unsigned modeOf(QFileDevice::Permissions rights) {
-    using P = QFileDevice::Permission;
-    return (rights & P::ReadOwner ? 0400 : 0) | (rights & P::WriteOwner ? 0200 : 0) |
-           (rights & P::ReadGroup ? 040 : 0) | (rights & P::WriteGroup ? 020 : 0) |
-           (rights & P::ReadOther ? 04 : 0) | (rights & P::WriteOther ? 02 : 0);
+unsigned newFileMode(bool replacing) {
+    return replacing ? 0600 : 0666;
 }
 #endif
-
-// A link stays: the report replaces the file it leads to.
-QString followLinks(const QString &path) {
-    QFileInfo file(path);
-    for (int depth = 0; depth < 128 && file.isSymLink(); ++depth)
-        file.setFile(file.symLinkTarget());
-    return file.isSymLink() ? path : file.filePath();
-}
 
 // The words of a QSaveFile, translated as its own.
 QString saveFileText(const char *text) {
@@ -102,10 +84,10 @@ QStringList reportPlaces(const QString &addressText) {
     if (const QString documents =
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         !documents.isEmpty())
-        places.append(QDir::toNativeSeparators(documents + u'/' + name));
+        places.append(QDir::toNativeSeparators(QDir(documents).filePath(name)));
     return places;
 #else
-    return {homeFolder() + u'/' + name};
+    return {QDir(homeFolder()).filePath(name)};
 #endif
 }
 
@@ -122,7 +104,9 @@ void ReportFile::create(const QString &path) {
     if (earlier.isDir())
         fail(Stage::Created, QFileDevice::WriteError,
              saveFileText("Filename refers to a directory"));
-    m_target = followLinks(path);
+    // A link stays: the report replaces the file it leads to.
+    if (const int error = reportdisk::resolveLinks(path, m_target); error != 0)
+        fail(Stage::Created, QFileDevice::OpenError, systemErrorText(error));
     reportdisk::removeLeftovers(m_target);
     openNew(earlier.exists());
     m_pending = true;
@@ -139,20 +123,15 @@ void ReportFile::openNew(bool) {
 }
 #else
 void ReportFile::openNew(bool replacing) {
-    const QFileDevice::Permissions rights = newFileRights(replacing);
-    if (const int handle = reportdisk::createUnnamed(m_target, modeOf(rights)); handle >= 0) {
-        m_newName.clear();
-        if (!m_file.open(handle, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
-            fail(Stage::Created, m_file.error(), m_file.errorString());
-    } else if (const int error = errno; !reportdisk::makesNoUnnamedFiles(error)) {
-        fail(Stage::Created, QFileDevice::OpenError, systemErrorText(error));
-    } else {
-        m_newName = reportdisk::nameBeside(m_target);
-        m_file.setFileName(m_newName);
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly, rights))
-            fail(Stage::Created, m_file.error(), m_file.errorString());
-    }
-    reportdisk::markInUse(m_file.handle());
+    const unsigned mode = newFileMode(replacing);
+    m_newName.clear();
+    int handle = reportdisk::createUnnamed(m_target, mode);
+    if (handle < 0 && reportdisk::makesNoUnnamedFiles(errno))
+        handle = reportdisk::createBeside(m_target, mode, m_newName);
+    if (handle < 0)
+        fail(Stage::Created, QFileDevice::OpenError, systemErrorText(errno));
+    if (!m_file.open(handle, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+        fail(Stage::Created, m_file.error(), m_file.errorString());
 }
 #endif
 
@@ -173,7 +152,9 @@ void ReportFile::close() {
     if (const int error = reportdisk::syncFile(m_file.handle()); error != 0)
         fail(Stage::Written, QFileDevice::WriteError, systemErrorText(error));
 #ifdef Q_OS_WIN
-    // Windows moves no file that is open without sharing its deletion.
+    // Windows moves no file that is open without sharing its deletion, as Qt opens it; a handle
+    // that shares it keeps the file in use until after the move, or after its removal.
+    const reportdisk::InUse inUse(m_newName);
     m_file.close();
 #else
     if (m_newName.isEmpty()) {

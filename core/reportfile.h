@@ -29,12 +29,16 @@ public:
 // where HOME falls back to the account's home folder; throws Failure when there is none.
 QStringList reportPlaces(const QString &addressText);
 
-// A report on disk, in the ANSI code page on Windows and UTF-8 elsewhere. It is written beside
-// the earlier report of the same name and replaces it only once every byte of it is on the disk;
-// a report that fails on the way leaves the earlier one as it was, and nothing beside it. Another
-// program's brief hold on either file is waited out with patience. On Linux the new file has no
-// name until its bytes are on the disk; whatever a write stopped by a crash or a kill still
-// leaves beside the report, the next write of the same report removes.
+// A report on disk, in the ANSI code page on Windows and UTF-8 elsewhere. Where its path is a
+// link, it goes where the link leads as the system follows it (reportdisk::resolveLinks). It is
+// written beside the earlier report of the same name and replaces it only once every byte of it
+// is on the disk; a report that fails on the way leaves the earlier one as it was, and nothing
+// beside it. Another program's brief hold on either file is waited out with one patience for the
+// whole write; a new file that is still held when it runs out stays for the next write to remove.
+// On Linux the new file has no name until its bytes are on the disk, where the file system
+// allows. What a write stopped by a crash or a kill still leaves beside the report, the next write
+// of the same report removes (reportdisk::removeLeftovers says which files those are); the file
+// of a write under way is in use until after its move, and stays.
 class ReportFile final : public ReportOutput {
 public:
     explicit ReportFile(Pause pause = sleepFor)

@@ -52,6 +52,8 @@ private slots:
     void waits();
     void pausesThatReturnAtOnceKeepThePatience_data();
     void pausesThatReturnAtOnceKeepThePatience();
+    void attemptsShareThePatience_data();
+    void attemptsShareThePatience();
 };
 
 void TestPatience::mayPassSoon_data() {
@@ -136,7 +138,7 @@ void TestPatience::waits() {
     QList<int> waited;
     int tries = 0;
     TestClock time;
-    const Patience patience(time.pause(waited), time.clock());
+    Patience patience(time.pause(waited), time.clock());
 
     const int error = patience.attempt([&] { return failures >= 0 && tries++ >= failures ? 0 : 7; },
                                        [&](int error) { return error == 7 && mayPass; });
@@ -165,7 +167,7 @@ void TestPatience::pausesThatReturnAtOnceKeepThePatience() {
     QList<int> asked;
     TestClock time;
     time.passedPerPause = milliseconds{1};
-    const Patience patience(time.pause(asked), time.clock());
+    Patience patience(time.pause(asked), time.clock());
     milliseconds lastTry{};
     int tried = 0;
 
@@ -181,6 +183,41 @@ void TestPatience::pausesThatReturnAtOnceKeepThePatience() {
     QCOMPARE(int(lastTry.count()), triedForMs);
     // Tried when due (20, 60, 140, 300... ms after the first), not after each early return.
     QCOMPARE(tried, tries);
+}
+
+// Two attempts of one patience, as a write's move and then the removal of its new file, each
+// failing for a number of tries or for good (-1): the second waits only what the first left.
+void TestPatience::attemptsShareThePatience_data() {
+    QTest::addColumn<int>("firstFailures");
+    QTest::addColumn<int>("secondFailures");
+    QTest::addColumn<QList<int>>("secondWaits");
+
+    QTest::newRow("the first outlasted it: the second tries once") << -1 << -1 << QList<int>{};
+    // From 140 ms on, tries fall due as for a first attempt, until two seconds after the first try.
+    QTest::newRow("the first took 140 ms of it, the second outlasts the rest")
+        << 3 << -1 << QList<int>{20, 40, 80, 160, 320, 640, 600};
+    QTest::newRow("a second hold that passes within the rest") << 3 << 2 << QList<int>{20, 40};
+}
+
+void TestPatience::attemptsShareThePatience() {
+    QFETCH(int, firstFailures);
+    QFETCH(int, secondFailures);
+    QFETCH(QList<int>, secondWaits);
+    QList<int> waited;
+    TestClock time;
+    Patience patience(time.pause(waited), time.clock());
+    const auto attempt = [&](int failures) {
+        int tries = 0;
+        return patience.attempt([&] { return failures >= 0 && tries++ >= failures ? 0 : 7; },
+                                [](int error) { return error == 7; });
+    };
+
+    attempt(firstFailures);
+    waited.clear();
+    const int error = attempt(secondFailures);
+
+    QCOMPARE(error, secondFailures < 0 ? 7 : 0);
+    QCOMPARE(waited, secondWaits);
 }
 
 QTEST_GUILESS_MAIN(TestPatience)

@@ -6,7 +6,9 @@
 #include "whoisrecord.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -15,6 +17,7 @@
 #include <QTest>
 #include <QThread>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #ifdef Q_OS_WIN
@@ -106,8 +109,8 @@ class ReportFolder {
 public:
     static constexpr QByteArrayView EarlierText = "inetnum: 193.0.0.0 - 193.0.7.255\r\n";
 
-    ReportFolder()
-        : m_path(m_dir.filePath(u"193.0.0.42.txt"_s)) {
+    explicit ReportFolder(const QString &name = u"193.0.0.42.txt"_s)
+        : m_path(m_dir.filePath(name)) {
         QFile earlier(m_path);
         if (earlier.open(QIODevice::WriteOnly))
             earlier.write(EarlierText.data(), EarlierText.size());
@@ -163,10 +166,15 @@ private slots:
     void reportThatCannotReachTheDiskLeavesTheEarlierOne();
     void reportThatIsNotReplacedLeavesNothingBeside_data();
     void reportThatIsNotReplacedLeavesNothingBeside();
+    void reportStoppedAtTheMoveIsClearedByTheNextWrite_data();
     void reportStoppedAtTheMoveIsClearedByTheNextWrite();
     void onlyTheReportsOwnLeftoversGo_data();
     void onlyTheReportsOwnLeftoversGo();
+    void reportBeingWrittenIsNoLeftover_data();
+    void reportBeingWrittenIsNoLeftover();
     void reportWithAPathOverWindowsLimit();
+    void reportWithANameNearTheLimit_data();
+    void reportWithANameNearTheLimit();
 #ifdef Q_OS_WIN
     void reportPlacesAreTheRootOfDriveCThenDocuments();
     void reportWaitsOutAnotherProgramsHold_data();
@@ -174,12 +182,12 @@ private slots:
 #else
     void reportFileTakesTheRightsOfANewFileOrOfTheEarlierOne_data();
     void reportFileTakesTheRightsOfANewFileOrOfTheEarlierOne();
+    void reportFileReplacesWhatALinkLeadsTo_data();
     void reportFileReplacesWhatALinkLeadsTo();
     void reportFileThatCannotGrowGivesTheSystemsReason();
     void reportPathIsInHome_data();
     void reportPathIsInHome();
     void reportPathWithoutAnyHomeIsFailure();
-    void reportBeingWrittenIsNoLeftover();
     void reportSyncs_data();
     void reportSyncs();
 #endif
@@ -512,6 +520,20 @@ void TestWhoisRecord::reportThatIsNotReplacedLeavesNothingBeside() {
     QCOMPARE(pauses.count, 0);
 }
 
+// The report whose write is stopped, the one written next, and whether what the first left goes.
+void TestWhoisRecord::reportStoppedAtTheMoveIsClearedByTheNextWrite_data() {
+    QTest::addColumn<QString>("stopped");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<bool>("cleared");
+    const QString atTheLimit = QString(244, u' ') + u"1.1.1.1.txt"_s; // 255 bytes
+    const QString alike = QString(244, u' ') + u"1.1.1.2.txt"_s;
+
+    QTest::newRow("the same report") << u"193.0.0.42.txt"_s << u"193.0.0.42.txt"_s << true;
+    QTest::newRow("the same report, its name at the limit") << atTheLimit << atTheLimit << true;
+    QTest::newRow("another report, its name at the limit and beginning alike")
+        << atTheLimit << alike << false;
+}
+
 // Run again as its own program, the test writes the report there and ends it at the move, as a
 // crash, a kill or the end of a session would.
 void TestWhoisRecord::reportStoppedAtTheMoveIsClearedByTheNextWrite() {
@@ -523,7 +545,10 @@ void TestWhoisRecord::reportStoppedAtTheMoveIsClearedByTheNextWrite() {
         file.close();
         QFAIL("the writer went past the move");
     }
-    ReportFolder folder;
+    QFETCH(QString, stopped);
+    QFETCH(QString, next);
+    QFETCH(bool, cleared);
+    ReportFolder folder(stopped);
     QProcess writer;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"QUORIX_STOP_AT_MOVE"_s, folder.path());
@@ -533,15 +558,16 @@ void TestWhoisRecord::reportStoppedAtTheMoveIsClearedByTheNextWrite() {
     QVERIFY(writer.waitForFinished(30'000));
     QCOMPARE(writer.exitCode(), 3);
     QCOMPARE(folder.report(), ReportFolder::EarlierText);
-    QCOMPARE(folder.besideReport().size(), 1);
+    const QStringList left = folder.besideReport();
+    QCOMPARE(left.size(), 1);
 
     ReportFile file;
-    file.create(folder.path());
+    file.create(folder.filePath(next));
     file.write(u"a: b\r\n");
     file.close();
 
-    QCOMPARE(folder.report(), QByteArray("a: b\r\n"));
-    QCOMPARE(folder.besideReport(), QStringList());
+    QCOMPARE(SmallDisk::readFile(folder.filePath(next)), QByteArray("a: b\r\n"));
+    QCOMPARE(QFileInfo::exists(folder.filePath(left.first())), !cleared);
 }
 
 // What stands beside the report of 193.0.0.42 before it is written again, and whether it stays.
@@ -564,7 +590,19 @@ void TestWhoisRecord::onlyTheReportsOwnLeftoversGo_data() {
         << u"193.0.0.42.txt.quorix-AbC123"_s << u"folder"_s << true;
     QTest::newRow("a file of the pattern that a program has open")
         << u"193.0.0.42.txt.quorix-AbC123"_s << u"open"_s << true;
+#ifdef Q_OS_WIN
+    const bool viewed = true; // Windows removes no file that any program has open
+#else
+    const bool viewed = false; // a reader takes no lock, and keeps what it has read
+#endif
+    QTest::newRow("a file of the pattern that a viewer has open")
+        << u"193.0.0.42.txt.quorix-AbC123"_s << u"viewer"_s << viewed;
 #ifndef Q_OS_WIN
+    // Without unnamed files a write makes its file a moment before it can lock it.
+    QTest::newRow("an empty file of the pattern, just made")
+        << u"193.0.0.42.txt.quorix-AbC123"_s << u"empty"_s << true;
+    QTest::newRow("an empty file of the pattern, older than the patience")
+        << u"193.0.0.42.txt.quorix-AbC123"_s << u"old empty"_s << false;
     QTest::newRow("a link of the pattern")
         << u"193.0.0.42.txt.quorix-AbC123"_s << u"link"_s << true;
     QTest::newRow("a file of the pattern with a second name")
@@ -587,8 +625,16 @@ void TestWhoisRecord::onlyTheReportsOwnLeftoversGo() {
         QVERIFY(QDir().mkdir(path));
     } else {
         QVERIFY(planted.open(QIODevice::WriteOnly));
-        planted.write("left\r\n");
+        if (!kind.endsWith(u"empty"))
+            planted.write("left\r\n");
         planted.flush();
+        if (kind == u"old empty")
+            QVERIFY(planted.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60),
+                                        QFileDevice::FileModificationTime));
+    }
+    if (kind == u"viewer") {
+        planted.close();
+        QVERIFY(planted.open(QIODevice::ReadOnly));
     }
 #ifndef Q_OS_WIN
     if (kind == u"open")
@@ -605,7 +651,7 @@ void TestWhoisRecord::onlyTheReportsOwnLeftoversGo() {
         QCOMPARE(chown(QFile::encodeName(path).constData(), 3999999, 3999999), 0);
     }
 #endif
-    if (kind != u"open")
+    if (kind != u"open" && kind != u"viewer")
         planted.close();
 
     ReportFile file;
@@ -615,6 +661,62 @@ void TestWhoisRecord::onlyTheReportsOwnLeftoversGo() {
 
     QCOMPARE(QFileInfo(path).exists() || QFileInfo(path).isSymLink(), stays);
     QCOMPARE(folder.report(), QByteArray("a: b\r\n"));
+}
+
+// Where another Quorix writes the same report while this one is writing it.
+void TestWhoisRecord::reportBeingWrittenIsNoLeftover_data() {
+    QTest::addColumn<QString>("stop");
+
+    QTest::newRow("about to move the report in place") << u"move"_s;
+#ifndef Q_OS_WIN
+    // Only a file system without unnamed files has this moment, and the preloaded shim stops
+    // there (tst_whoisrecord_named, tst_whoisrecord_noproc).
+    QTest::newRow("between the creation of its file and its lock") << u"lock"_s;
+#endif
+}
+
+// The file being written is no leftover.
+void TestWhoisRecord::reportBeingWrittenIsNoLeftover() {
+    QFETCH(QString, stop);
+    ReportFolder folder;
+    static std::function<void()> writeSecond;
+    writeSecond = [&] {
+        ReportFile second;
+        second.create(folder.path());
+        second.write(u"second: report\r\n");
+        second.close();
+    };
+    ReportFile first;
+    if (stop == u"move")
+        first.setBeforeMove(writeSecond);
+#ifndef Q_OS_WIN
+    auto *beforeLock = reinterpret_cast<void (**)()>(dlsym(RTLD_DEFAULT, "quorix_before_lock"));
+    const bool named = qEnvironmentVariableIsSet("QUORIX_NO_UNNAMED_FILES") ||
+                       qEnvironmentVariableIsSet("QUORIX_NO_PROC");
+    if (stop == u"lock") {
+        if (!beforeLock || !named)
+            QSKIP("needs the shim preloaded, without unnamed files");
+        *beforeLock = [] { writeSecond(); };
+    }
+#endif
+
+    QString description;
+    try {
+        first.create(folder.path());
+        first.write(u"first: report\r\n");
+        first.close();
+    } catch (const Failure &raised) {
+        description = raised.description;
+    }
+
+    writeSecond = nullptr;
+#ifndef Q_OS_WIN
+    if (stop == u"lock")
+        QVERIFY2(!std::exchange(*beforeLock, nullptr), "the write never locked its file");
+#endif
+    QCOMPARE(description, QString());
+    QCOMPARE(folder.report(), QByteArray("first: report\r\n"));
+    QCOMPARE(folder.besideReport(), QStringList());
 }
 
 // Over Windows' old limit of 260 characters, which Qt's own calls lift; the move and the deletion
@@ -644,6 +746,60 @@ void TestWhoisRecord::reportWithAPathOverWindowsLimit() {
     QCOMPARE(
         QDir(deep).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
         QStringList{u"193.0.0.42.txt"_s});
+}
+
+// Names of so many bytes (UTF-8, or UTF-16 units on Windows), made as an address typed after
+// blanks makes them; whether the report is written. One too long for any file fails as a plain
+// write of it does, once it is to take its name.
+void TestWhoisRecord::reportWithANameNearTheLimit_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("writes");
+    const auto afterBlanks = [](int bytes) { return QString(bytes - 11, u' ') + u"1.1.1.1.txt"_s; };
+
+    QTest::newRow("241 bytes: the temporary name just fits") << afterBlanks(241) << true;
+    QTest::newRow("242 bytes") << afterBlanks(242) << true;
+    QTest::newRow("255 bytes, the most a name may have") << afterBlanks(255) << true;
+    QTest::newRow("256 bytes, too long for any file") << afterBlanks(256) << false;
+#ifndef Q_OS_WIN
+    // Counted in bytes. Windows counts UTF-16 units, where these names are far from the limit.
+    QTest::newRow("255 bytes of two-byte letters")
+        << u"x"_s + QString(125, u'\u00e9') + u".txt"_s << true;
+    QTest::newRow("255 bytes of four-byte characters")
+        << u"xyz"_s + u"\U0001F600"_s.repeated(62) + u".txt"_s << true;
+#endif
+}
+
+void TestWhoisRecord::reportWithANameNearTheLimit() {
+    QFETCH(QString, name);
+    QFETCH(bool, writes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+
+    // The second replaces the first.
+    for (const char *text : {"first: report\r\n", "second: report\r\n"}) {
+        QString description;
+        try {
+            ReportFile file;
+            file.create(path);
+            file.write(QString::fromLatin1(text));
+            file.close();
+        } catch (const Failure &raised) {
+            description = raised.description;
+        }
+        if (writes) {
+            QCOMPARE(description, QString());
+            QCOMPARE(SmallDisk::readFile(path), QByteArray(text));
+        } else {
+            QFile plain(path);
+            QVERIFY(!plain.open(QIODevice::WriteOnly));
+            QVERIFY2(description.endsWith(u" could not be saved: "_s + plain.errorString()),
+                     qPrintable(description));
+        }
+    }
+
+    QCOMPARE(QDir(dir.path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             writes ? QStringList{name} : QStringList());
 }
 
 #ifdef Q_OS_WIN
@@ -721,6 +877,15 @@ void TestWhoisRecord::reportWaitsOutAnotherProgramsHold() {
         QVERIFY2(description.endsWith(u". Another program has the file open."_s) ||
                      description.contains(u". The file is open in "_s),
                  qPrintable(description));
+    // One patience for the move and the removal of the new report after it: 20, 40 ... 640 ms,
+    // then the rest of two seconds. A new report held past it stays for the next write.
+    QVERIFY2(pauses.count <= 7, qPrintable(QString::number(pauses.count)));
+    if (held == u"new" && !failure.isEmpty()) {
+        QCOMPARE(folder.besideReport().size(), 1);
+        ReportFile next;
+        next.create(folder.path());
+        next.close();
+    }
     QCOMPARE(folder.besideReport(), QStringList());
     if (held == u"none")
         QCOMPARE(pauses.count, 0);
@@ -785,37 +950,113 @@ void TestWhoisRecord::reportFileTakesTheRightsOfANewFileOrOfTheEarlierOne() {
     QCOMPARE(int(status.st_mode & 0777), mode);
 }
 
+// The links in a home folder reached through a link ("where>what": where the link is, from the top
+// folder, and what it holds, "@" standing for the top folder), and the file the report replaces
+// or makes, none when it fails.
+void TestWhoisRecord::reportFileReplacesWhatALinkLeadsTo_data() {
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("replaced");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("an absolute link") << QStringList{u"real/home/r.txt>@/real/shared/r.txt"_s}
+                                      << u"real/shared/r.txt"_s << QString();
+    QTest::newRow("a link to a file beside it")
+        << QStringList{u"real/home/r.txt>other.txt"_s} << u"real/home/other.txt"_s << QString();
+    // The system climbs from the link's real folder; the link's path would climb to shared/r.txt.
+    QTest::newRow("a relative link that climbs")
+        << QStringList{u"real/home/r.txt>../shared/r.txt"_s} << u"real/shared/r.txt"_s << QString();
+    QTest::newRow("a dangling link that climbs")
+        << QStringList{u"real/home/r.txt>../shared/new.txt"_s} << u"real/shared/new.txt"_s
+        << QString();
+    QTest::newRow("a link to a link that climbs back")
+        << QStringList{u"real/home/r.txt>../shared/link.txt"_s,
+                       u"real/shared/link.txt>../home/other.txt"_s}
+        << u"real/home/other.txt"_s << QString();
+    QTest::newRow("a target that goes down a linked folder, then up")
+        << QStringList{u"real/home/down>../shared/deep"_s, u"real/home/r.txt>down/../r.txt"_s}
+        << u"real/shared/r.txt"_s << QString();
+    QTest::newRow("a loop") << QStringList{u"real/home/r.txt>r.txt"_s} << QString()
+                            << u"could not be created: "_s + systemErrorText(ELOOP);
+}
+
+// Every other file keeps its text, its own name, and every link stays.
 void TestWhoisRecord::reportFileReplacesWhatALinkLeadsTo() {
-    ReportFolder folder;
-    const QString link = folder.path() + u".link"_s;
-    QVERIFY(QFile::link(folder.path(), link));
+    QFETCH(QStringList, links);
+    QFETCH(QString, replaced);
+    QFETCH(QString, failure);
+    QTemporaryDir top;
+    const QDir folder(top.path());
+    const QStringList files{u"real/home/other.txt"_s, u"real/shared/r.txt"_s, u"shared/r.txt"_s};
+    for (const char *made : {"real/home", "real/shared/deep", "shared"})
+        QVERIFY(folder.mkpath(QString::fromLatin1(made)));
+    for (const QString &name : files)
+        QVERIFY(SmallDisk::writeFile(folder.filePath(name), name.toUtf8()));
+    QStringList expected = files + QStringList{u"home"_s};
+    QVERIFY(QFile::link(u"real/home"_s, folder.filePath(u"home"_s)));
+    for (const QString &link : links) {
+        const QString where = link.section(u'>', 0, 0);
+        QVERIFY(
+            QFile::link(link.section(u'>', 1).replace(u'@', top.path()), folder.filePath(where)));
+        expected.append(where);
+    }
+    if (!replaced.isEmpty() && !expected.contains(replaced))
+        expected.append(replaced);
 
-    ReportFile file;
-    file.create(link);
-    file.write(u"a: b\r\n");
-    file.close();
+    QString description;
+    try {
+        ReportFile file;
+        file.create(folder.filePath(u"home/r.txt"_s));
+        file.write(u"a: b\r\n");
+        file.close();
+    } catch (const Failure &raised) {
+        description = raised.description;
+    }
 
-    QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(folder.report(), QByteArray("a: b\r\n"));
-    QCOMPARE(folder.besideReport(), QStringList({QFileInfo(link).fileName()}));
+    if (failure.isEmpty())
+        QCOMPARE(description, QString());
+    else
+        QVERIFY2(description.endsWith(u"r.txt "_s + failure), qPrintable(description));
+    for (const QString &name : files)
+        QCOMPARE(SmallDisk::readFile(folder.filePath(name)),
+                 name == replaced ? QByteArray("a: b\r\n") : name.toUtf8());
+    if (!replaced.isEmpty())
+        QCOMPARE(SmallDisk::readFile(folder.filePath(replaced)), QByteArray("a: b\r\n"));
+    for (const QString &link : links)
+        QVERIFY(QFileInfo(folder.filePath(link.section(u'>', 0, 0))).isSymLink());
+    QStringList found;
+    for (QDirIterator entries(top.path(),
+                              QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                              QDirIterator::Subdirectories);
+         entries.hasNext();) {
+        const QFileInfo entry(entries.next());
+        if (!entry.isDir() || entry.isSymLink())
+            found.append(folder.relativeFilePath(entry.filePath()));
+    }
+    found.sort();
+    expected.sort();
+    QCOMPARE(found, expected);
 }
 
 void TestWhoisRecord::reportPathIsInHome_data() {
     QTest::addColumn<QByteArray>("home");
-    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("place");
+    const QString name = u" 193.0.0.1.txt"_s;
 
     QTemporaryDir home;
-    QTest::newRow("HOME") << home.path().toLocal8Bit() << home.path();
-    QTest::newRow("HOME with a trailing slash") << home.path().toLocal8Bit() + '/' << home.path();
+    QTest::newRow("HOME") << home.path().toLocal8Bit() << home.path() + u'/' + name;
+    QTest::newRow("HOME with a trailing slash")
+        << home.path().toLocal8Bit() + '/' << home.path() + u'/' + name;
+    QTest::newRow("HOME is the root folder") << QByteArray("/") << u'/' + name;
     const passwd *account = getpwuid(getuid());
     if (account && account->pw_dir && *account->pw_dir)
         QTest::newRow("HOME unset: the account's home folder")
-            << QByteArray() << QDir::cleanPath(QFile::decodeName(account->pw_dir));
+            << QByteArray()
+            << QDir(QDir::cleanPath(QFile::decodeName(account->pw_dir))).filePath(name);
 }
 
 void TestWhoisRecord::reportPathIsInHome() {
     QFETCH(QByteArray, home);
-    QFETCH(QString, folder);
+    QFETCH(QString, place);
     const QByteArray oldHome = qgetenv("HOME");
     if (home.isNull())
         qunsetenv("HOME");
@@ -825,7 +1066,7 @@ void TestWhoisRecord::reportPathIsInHome() {
     const QStringList places = reportPlaces(u" 193.0.0.1"_s);
 
     qputenv("HOME", oldHome);
-    QCOMPARE(places, QStringList{folder + u"/ 193.0.0.1.txt"_s});
+    QCOMPARE(places, QStringList{place});
 }
 
 // Needs root, to become a user without an account entry in a child process.
@@ -850,26 +1091,6 @@ void TestWhoisRecord::reportPathWithoutAnyHomeIsFailure() {
     QCOMPARE(waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
-}
-
-// Another Quorix writes the same report while this one is about to move its own in place: the
-// file being written is no leftover.
-void TestWhoisRecord::reportBeingWrittenIsNoLeftover() {
-    ReportFolder folder;
-    ReportFile first;
-    first.setBeforeMove([&] {
-        ReportFile second;
-        second.create(folder.path());
-        second.write(u"second: report\r\n");
-        second.close();
-    });
-
-    first.create(folder.path());
-    first.write(u"first: report\r\n");
-    first.close();
-
-    QCOMPARE(folder.report(), QByteArray("first: report\r\n"));
-    QCOMPARE(folder.besideReport(), QStringList());
 }
 
 // How the preloaded shim answers the report's syncs (tst_whoisrecord_syncs).
