@@ -90,6 +90,26 @@ def verify(path, authority_pem, *options):
     return result.returncode == 0, result.stdout + result.stderr
 
 
+def wine_prefix(folder, authority_pem, trust_tool):
+    """The environment of a fresh Wine prefix that trusts the authority."""
+    env = dict(os.environ, WINEPREFIX=folder, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    subprocess.run([WINE, "wineboot", "-i"], env=env, check=True, capture_output=True)
+    subprocess.run([WINE, trust_tool, "Z:" + authority_pem], env=env, check=True,
+                   capture_output=True)
+    return env
+
+
+def win_verify_trust(tool, env, paths):
+    """WinVerifyTrust's result and the signer it names, by path."""
+    result = subprocess.run([WINE, tool] + ["Z:" + path for path in paths], env=env,
+                            capture_output=True, text=True)
+    answers = {}
+    for line in result.stdout.replace("\r", "").splitlines():
+        code, signer, path = line.split("\t")
+        answers[path[2:]] = (int(code, 16), signer)
+    return answers
+
+
 class Fixture(unittest.TestCase):
     """A test authority, and a shim in front of osslsigncode that writes down how each run of it
     was started: its command line and its environment."""
@@ -326,12 +346,7 @@ class WinVerifyTrustTest(Fixture):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.prefix = cls.path("prefix")
-        cls.env = dict(os.environ, WINEPREFIX=cls.prefix, WINEDEBUG="-all",
-                       WINEDLLOVERRIDES="mscoree,mshtml=")
-        subprocess.run([WINE, "wineboot", "-i"], env=cls.env, check=True, capture_output=True)
-        subprocess.run([WINE, TRUST_TOOL, "Z:" + cls.authority.pem], env=cls.env, check=True,
-                       capture_output=True)
+        cls.env = wine_prefix(cls.path("prefix"), cls.authority.pem, TRUST_TOOL)
 
     @classmethod
     def tearDownClass(cls):
@@ -339,14 +354,7 @@ class WinVerifyTrustTest(Fixture):
         super().tearDownClass()
 
     def win_verify_trust(self, paths):
-        """WinVerifyTrust's result and the signer it names, by path."""
-        result = subprocess.run([WINE, VERIFY_TOOL] + ["Z:" + path for path in paths],
-                                env=self.env, capture_output=True, text=True)
-        answers = {}
-        for line in result.stdout.replace("\r", "").splitlines():
-            code, signer, path = line.split("\t")
-            answers[path[2:]] = (int(code, 16), signer)
-        return answers
+        return win_verify_trust(VERIFY_TOOL, self.env, paths)
 
     def test_windows_trusts_what_is_signed_and_whole(self):
         signed = self.unsigned("trusted")
