@@ -14,6 +14,7 @@
 # manifests, which say where its files are to be downloaded from: the folder QUORIX_RELEASE_URL
 # names, where $version stands for the version.
 set -euo pipefail
+# shellcheck disable=SC2016 # $version is the manifests' placeholder
 release_url=${QUORIX_RELEASE_URL:-'https://www.corvanne.example/download/quorix/$version'}
 for file in QUORIX_SIGN_PKCS12 QUORIX_SIGN_CERTS QUORIX_SIGNATURES; do
   [ -f "${!file:-}" ] && export "$file=$(realpath "${!file}")"

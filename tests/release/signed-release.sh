@@ -28,6 +28,7 @@ wait_for 60 grep -q '^http://' "$work/timestamps"
 password=$(cd tests/support && /usr/bin/python3 -c 'import testauthority; print(testauthority.PASSWORD)')
 
 # Where the manifests say the files are; the reproduction must say the same.
+# shellcheck disable=SC2016 # $version is the manifests' placeholder
 export QUORIX_RELEASE_URL='https://downloads.example.org/quorix/$version'
 QUORIX_SIGN_PKCS12=$work/authority/signer.p12 QUORIX_SIGN_PASSWORD=$password \
   QUORIX_SIGN_TIMESTAMP_URL=$(cat "$work/timestamps") packaging/release.sh
