@@ -57,4 +57,10 @@ check "the manifests are valid and name the released files" \
 check "the commit built again with the release's signatures is the release" \
   packaging/reproduce.sh "$release"
 rm -rf "$outside"
+# Signed under a throwaway authority, the release is good for nothing but this check.
+if ((failed == 0)); then
+  rm -rf "$release"
+else
+  echo "$release is signed under a throwaway test authority: look into it, never publish it."
+fi
 summary
