@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 source packaging/on-debian13.sh
 
 scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils xclip imagemagick bc python3-pefile e2fsprogs \
-  squid nginx openssl iproute2
+  squid nginx iproute2 osslsigncode openssl wixl softhsm2 libengine-pkcs11-openssl
 suites_only=false
 [ "${1:-}" = --suites ] && suites_only=true
 $suites_only || program=$(packaging/windows-build.sh)

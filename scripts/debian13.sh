@@ -8,10 +8,18 @@
 # checkout, so the same presets build apart from Debian 12's, and the cache is the same folder as
 # outside. The mounts live in a namespace of their own and go with the command.
 set -euo pipefail
+# What a signed Windows build reads from this machine (packaging/windows-sign.sh): the key, the
+# certificates and a release's signatures, each a file wherever it is; inside, each is bound
+# read-only into the environment's /tmp under its variable's name.
+for file in QUORIX_SIGN_PKCS12 QUORIX_SIGN_CERTS QUORIX_SIGNATURES; do
+  [ -f "${!file:-}" ] && export "$file=$(realpath "${!file}")"
+done
 cd "$(dirname "$0")/.."
 checkout=$PWD
 if [ "$(id -u)" -ne 0 ]; then
-  exec sudo --preserve-env=QUORIX_CACHE,XDG_CACHE_HOME,HOME "$0" "$@"
+  preserved=QUORIX_CACHE,XDG_CACHE_HOME,HOME,QUORIX_SIGN_PKCS12,QUORIX_SIGN_CERTS,QUORIX_SIGNATURES
+  preserved+=,QUORIX_SIGN_PASSWORD,QUORIX_SIGN_PKCS11_MODULE,QUORIX_SIGN_KEY,QUORIX_SIGN_TIMESTAMP_URL
+  exec sudo --preserve-env="$preserved" "$0" "$@"
 fi
 scripts/setup.sh mmdebstrap tini >&2
 
@@ -48,6 +56,13 @@ mount --rbind /dev "$root/dev"
 mount -t proc proc "$root/proc"
 mount --rbind /sys "$root/sys"
 mount -t tmpfs tmpfs "$root/tmp"
+for file in QUORIX_SIGN_PKCS12 QUORIX_SIGN_CERTS QUORIX_SIGNATURES; do
+  if [ -f "${!file:-}" ]; then
+    touch "$root/tmp/$file"
+    mount --bind -o ro "${!file}" "$root/tmp/$file"
+    export "$file=/tmp/$file"
+  fi
+done
 # The environment reaches the network as this machine does: through its name servers, trusting
 # the local authorities it trusts (such as that of an inspecting proxy on the way to a registry).
 cp /etc/resolv.conf "$root/etc/resolv.conf"
