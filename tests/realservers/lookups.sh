@@ -54,10 +54,15 @@ printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>%s/editor-opened\n' "$inner" >"$work/b
 chmod 755 "$work/bin/notepad"
 start_virtual_display
 
+# The program's mounts stay its own. Within a chroot (the Debian 13 environment) the root is no
+# mount whose propagation could be changed, and the namespace around it keeps its mounts already.
+propagation=private
+unshare --mount --propagation private true 2>/dev/null || propagation=unchanged
+
 start_quorix() {
   mkdir -p "$root/etc/ssl/certs" "$root/tmp/.X11-unix"
   # shellcheck disable=SC2016 # expanded by the inner shell
-  nsenter --net="$real_folder/netns" unshare --mount --propagation private bash -c '
+  nsenter --net="$real_folder/netns" unshare --mount --propagation "$propagation" bash -c '
     root=$1
     mount --bind "$2" "$root/etc/ssl/certs"
     if [ "$root" != / ]; then
@@ -70,7 +75,11 @@ start_quorix() {
     DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb http_proxy="$real_proxy" https_proxy="$real_proxy" \
     "$program" >"$work/quorix.out" 2>&1 &
   quorix=$!
-  check "Quorix shows its window" wait_for 30 window_shows '^ Quorix $'
+  if ! wait_for 30 window_shows '^ Quorix $'; then
+    echo "FAIL: Quorix shows its window"
+    cat "$work/quorix.out"
+    exit 1
+  fi
   sleep 1
 }
 stop_quorix() {
