@@ -27,16 +27,19 @@ if why=$(real_servers_missing); then
   exit 77
 fi
 
-# The work folder as this script sees it, and as the program does.
+# The work folder as this script sees it, and as the program does; the servers' outside the
+# root, where squid's own user gets through.
 work=$(mktemp -d "${root%/}/tmp/realservers.XXXXXX")
 chmod 755 "$work"
 inner=/${work#"${root%/}/"}
+servers=$(mktemp -d)
+chmod 755 "$servers"
 quorix=
 cleanup() {
   stop_quorix
   stop_virtual_display
   real_servers_stop
-  rm -rf "$work"
+  rm -rf "$work" "$servers"
 }
 trap cleanup EXIT
 
@@ -133,7 +136,7 @@ check_report() { # what, address, record
 run() { # scheme
   local scheme=$1 name
   name=${scheme^}
-  real_servers_start "$work/$scheme" "$scheme" "${real_pages[@]}"
+  real_servers_start "$servers/$scheme" "$scheme" "${real_pages[@]}"
   start_quorix
 
   look_up 193.0.0.1

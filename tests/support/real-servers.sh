@@ -51,6 +51,7 @@ real_servers_pages() { # folder
 }
 
 # real_servers_start FOLDER SCHEME [HOST/QUERY=PAGE ...]
+# FOLDER's parents must let squid's own user through.
 # SCHEME is basic or digest. Each HOST/QUERY=PAGE serves PAGE for the query's address on that
 # host (www.ripe.net/193.0.0.1=page.html). The namespace is FOLDER/netns, its logs
 # FOLDER/squid.log and FOLDER/nginx.log; the proxy is $real_proxy.
@@ -168,7 +169,9 @@ in_real_net() {
 real_servers_stop() {
   [ -n "${real_folder:-}" ] || return 0
   in_real_net squid -f "$real_folder/squid.conf" -k shutdown 2>/dev/null || true
-  [ -s "$real_folder/nginx.pid" ] && kill "$(cat "$real_folder/nginx.pid")" 2>/dev/null
+  if [ -s "$real_folder/nginx.pid" ]; then
+    kill "$(cat "$real_folder/nginx.pid")" 2>/dev/null || true
+  fi
   wait_for 10 bash -c "! pgrep -f 'squid -f $real_folder/' >/dev/null" || true
   umount "$real_folder/netns" 2>/dev/null || true
 }
