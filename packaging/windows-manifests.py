@@ -11,7 +11,6 @@ $version stands for the version.
 import argparse
 import datetime
 import glob
-import hashlib
 import json
 import os
 import re
@@ -19,6 +18,8 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 import zipfile
+
+from cyclonedx import sha256
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 METAINFO = os.path.join(HERE, "..", "data", "example.corvanne.Quorix.metainfo.xml.in")
@@ -31,14 +32,6 @@ SCOOP_MANIFEST = "quorix.json"
 
 def fail(message):
     sys.exit(f"windows-manifests.py: {message}")
-
-
-def sha256(path):
-    digest = hashlib.sha256()
-    with open(path, "rb") as stream:
-        for block in iter(lambda: stream.read(1 << 20), b""):
-            digest.update(block)
-    return digest.hexdigest()
 
 
 def msi_properties(path):

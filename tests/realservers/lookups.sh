@@ -167,15 +167,7 @@ EOF
   check_report "$name, after a failure" 193.0.0.1 "$here/ripe.txt"
   stop_quorix
 
-  # squid notes a tunnel when it closes, so its log is whole once Quorix has ended.
-  echo "-- squid's log (method, target, status, user):"
-  grep -v '^- ' "$real_folder/squid.log"
-  echo "-- nginx's log (scheme, protocol, status, target, ALPN, gzip ratio):"
-  cat "$real_folder/nginx.log"
-  check "$name: squid let each CONNECT through with the credentials typed once" \
-    not grep -q "^CONNECT .* 200 -$" "$real_folder/squid.log"
-  check "$name: nginx spoke HTTP/1.1 to Quorix over https, with h2 offered" \
-    not grep -q '^https HTTP/2' "$real_folder/nginx.log"
+  real_servers_logs_check "$name"
   check "$name: nginx packed the large page" \
     grep -q '^https HTTP/1.1 200 /perl/whois?.*193\.0\.0\.7 http/1.1 [0-9]' "$real_folder/nginx.log"
   if ((failed)); then

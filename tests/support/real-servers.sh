@@ -176,6 +176,20 @@ real_servers_stop() {
   umount "$real_folder/netns" 2>/dev/null || true
 }
 
+# Shows squid's and nginx's logs and checks them: no CONNECT through without the user's
+# credentials, and HTTP/1.1 over https. squid notes a tunnel when it closes, so its log is whole
+# only once the program has ended. Uses checks.sh's check.
+real_servers_logs_check() { # what the checks are named after
+  echo "-- squid's log (method, target, status, user):"
+  grep -v '^- ' "$real_folder/squid.log"
+  echo "-- nginx's log (scheme, protocol, status, target, ALPN, gzip ratio):"
+  cat "$real_folder/nginx.log"
+  check "$1: squid let each CONNECT through with the credentials typed once" \
+    not grep -q "^CONNECT .* 200 -$" "$real_folder/squid.log"
+  check "$1: nginx spoke HTTP/1.1 to Quorix over https, with h2 offered" \
+    not grep -q '^https HTTP/2' "$real_folder/nginx.log"
+}
+
 # The number of requests squid turned away with 407 since it started.
 squid_refusals() {
   awk '$3 == 407' "$real_folder/squid.log" | wc -l

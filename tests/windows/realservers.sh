@@ -67,15 +67,7 @@ EOF
 
   xdotool windowactivate --sync "$window" key alt+F4
   wait_for 30 bash -c '! pgrep -f "quorix\.exe" >/dev/null'
-  # squid notes a tunnel when it closes, so its log is whole once Quorix has ended.
-  echo "-- squid's log (method, target, status, user):"
-  grep -v '^- ' "$real_folder/squid.log"
-  echo "-- nginx's log (scheme, protocol, status, target, ALPN, gzip ratio):"
-  cat "$real_folder/nginx.log"
-  check "$name: squid let each CONNECT through with the credentials typed once" \
-    not grep -q "^CONNECT .* 200 -$" "$real_folder/squid.log"
-  check "$name: nginx spoke HTTP/1.1 to Quorix over https, with h2 offered" \
-    not grep -q '^https HTTP/2' "$real_folder/nginx.log"
+  real_servers_logs_check "$name"
   real_servers_stop
 }
 
