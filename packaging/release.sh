@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the release of the current commit: the .deb (packaging/deb.sh), the Windows zip and
-# installers (packaging/windows-build.sh), each with its bill of materials (CycloneDX), and the
+# installers (packaging/windows-build.sh), each with its bill of materials (CycloneDX), the
 # source of the Qt the zip and the installers carry (Debian's source package and the project's
-# patches), into build/release-files with their SHA256SUMS, and prints the folder and the
-# checksums. The same commit gives the same files, byte for byte, wherever and whenever it is
-# built; packaging/reproduce.sh checks that.
+# patches) and Quorix's own source, into build/release-files with their SHA256SUMS, and prints the
+# folder and the checksums. The same commit gives the same files, byte for byte, wherever and
+# whenever it is built; packaging/reproduce.sh checks that.
 #
 # Given a code-signing certificate (QUORIX_SIGN_PKCS12 or QUORIX_SIGN_PKCS11_MODULE, see
 # packaging/windows-sign.sh), quorix.exe, the DLLs built here and both installers are signed, and
@@ -76,6 +76,9 @@ version=${name#quorix-}
 version=${version%-win64}
 git archive --format=tar.gz --prefix="quorix-$version-qt-patches/" \
   -o "$out/quorix-$version-qt-patches.tar.gz" HEAD packaging/qt-patches
+# Quorix's own source, with the scripts that build every file of the release: what it takes to
+# relink quorix.exe with another Qt, as its notice says.
+git archive --format=tar.gz --prefix="quorix-$version/" -o "$out/quorix-$version-source.tar.gz" HEAD
 
 # msiinfo reads the installers' codes for winget.
 scripts/setup.sh msitools >&2

@@ -5,10 +5,14 @@
 # beside build/windows/package its zip and its installers, named after the folder: .msi for all
 # users, -user.msi for the current user alone. Prints the
 # program folder. The same commit gives the same zip and installer, byte for byte, wherever and
-# whenever they are built. The first run also builds Qt for Windows (about half an hour); later
+# whenever they are built. The first run also builds Qt for Windows (an hour or more); later
 # runs reuse it from the cache.
 #
-#   packaging/windows-build.sh [--sign]
+#   packaging/windows-build.sh [--sign] [--dlls]
+#
+# quorix.exe is one program file, with Qt linked in. --dlls builds it with Qt as DLLs instead, and
+# ships them beside it with the MinGW-w64 runtime's: for comparing the two
+# (packaging/windows-startup.sh).
 #
 # --sign signs (packaging/windows-sign.sh, with the certificate the environment names) quorix.exe
 # and every DLL built here before they are packed, and the installers once packed. With
@@ -18,7 +22,14 @@
 # build/windows/quorix-<version>-win64-signatures.tar.gz.
 set -euo pipefail
 signing=none
-[ "${1:-}" = --sign ] && signing=sign
+linkage=()
+for option in "$@"; do
+  case $option in
+    --sign) signing=sign ;;
+    --dlls) linkage=(--dlls) ;;
+    *) echo "Unknown option $option" >&2; exit 1 ;;
+  esac
+done
 if [ -n "${QUORIX_SIGNATURES:-}" ]; then
   [ "$signing" = none ] || { echo "Either --sign or QUORIX_SIGNATURES, not both." >&2; exit 1; }
   signing=attach
@@ -51,7 +62,7 @@ authenticode() { # windows-sign.sh's arguments
     packaging/windows-sign.sh "$@"
   fi
 }
-QUORIX_WINDOWS_QT=$(packaging/windows-qt.sh)
+QUORIX_WINDOWS_QT=$(packaging/windows-qt.sh "${linkage[@]}")
 export QUORIX_WINDOWS_QT
 qt_source=$(packaging/qt-source.sh)
 # Every time in the zip and the installer is the commit's; rcc's resource times too.

@@ -8,7 +8,9 @@ source package, the Debian packages of the MinGW-w64 runtime, Quorix's LICENSE.
   windows-notices.py PROGRAM_FOLDER --version V --commit C --homepage URL --mingw-runtime TSV
                      --qt-prefix DIR --qt-source DIR --qt-source-files DIR --qt-patches DIR
 
-TSV has a line for each MinGW-w64 runtime DLL: its name, a tab and the file it was copied from.
+TSV has a line for each part of the MinGW-w64 runtime: its name, a tab and the file it is on this
+machine; a DLL that ships beside quorix.exe, or a static library linked into it. Without Qt's DLLs
+in the folder, Qt is taken to be linked into quorix.exe too.
 """
 import argparse
 import base64
@@ -80,10 +82,13 @@ NEVER_BUILT_INTO = {
 MORE_TEXTS = {"grayraster": ["../../3rdparty/freetype/docs/FTL.TXT"]}
 # What Qt is offered under, leaving out the commercial licence; it ships under the LGPL.
 QT_LICENSE = "LGPL-3.0-only OR GPL-2.0-only OR GPL-3.0-only"
-# The licences of the Debian packages the MinGW-w64 runtime DLLs come from, as their copyright
-# files give them for those DLLs, and the texts those files refer to.
+# The licences of the Debian packages the MinGW-w64 runtime comes from, as their copyright
+# files give them for its DLLs and static libraries, and the texts those files refer to.
+GCC_RUNTIME = ("GPL-3.0-or-later WITH GCC-exception-3.1", ["GPL-3"])
 MINGW_LICENSES = {
-    "gcc-mingw-w64-x86-64-posix-runtime": ("GPL-3.0-or-later WITH GCC-exception-3.1", ["GPL-3"]),
+    "gcc-mingw-w64-x86-64-posix-runtime": GCC_RUNTIME,
+    "gcc-mingw-w64-x86-64-posix": GCC_RUNTIME,
+    "g++-mingw-w64-x86-64-posix": GCC_RUNTIME,
     "mingw-w64-x86-64-dev": ("MIT AND BSD-3-Clause", []),
 }
 
@@ -151,6 +156,11 @@ class Folder:
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copyfile(source, target)
         return name
+
+    def holder(self, name):
+        """The file that holds a part of the program: itself, or quorix.exe that it is linked
+        into."""
+        return name if os.path.exists(os.path.join(self.path, name)) else "quorix.exe"
 
     def write(self, name, text):
         with open(os.path.join(self.path, name), "w", encoding="utf-8") as stream:
@@ -220,7 +230,7 @@ def qt_component(args, folder, features, dlls, patches):
                                          f"licenses/Qt/{name}/{os.path.basename(file)}"))
         if entry.get("Homepage"):
             library["externalReferences"] = [{"type": "website", "url": entry["Homepage"]}]
-        library["evidence"] = {"occurrences": [{"location": dll}] +
+        library["evidence"] = {"occurrences": [{"location": folder.holder(dll)}] +
                                [{"location": text} for text in texts]}
         # A patch to a library of Qt's 3rdparty folder alone is that library's too.
         within = os.path.relpath(source_folder, args.qt_source) + "/"
@@ -246,7 +256,8 @@ def qt_component(args, folder, features, dlls, patches):
         "licenses": cyclonedx.licenses(QT_LICENSE),
         "purl": f"pkg:deb/debian/qt6-base@{urllib.parse.quote(version)}?arch=source",
         "externalReferences": source_references(args.qt_source_files, "qt6-base", version),
-        "evidence": {"occurrences": [{"location": name} for name in dlls + notices]},
+        "evidence": {"occurrences": [{"location": name}
+                                     for name in (dlls or ["quorix.exe"]) + notices]},
         "components": bundled,
     }
     if applied:
@@ -270,11 +281,11 @@ def read_patch(path):
 
 
 def mingw_components(runtime, folder):
-    """The MinGW-w64 runtime DLLs, by the Debian package each comes from."""
+    """The MinGW-w64 runtime's DLLs or static libraries, by the Debian package each comes from."""
     packages = {}
-    for dll, host in sorted(runtime.items()):
+    for part, host in sorted(runtime.items()):
         package = run("dpkg", "-S", os.path.realpath(host)).split(":")[0]
-        packages.setdefault(package, []).append(dll)
+        packages.setdefault(package, []).append(part)
     components = []
     for package, dlls in sorted(packages.items()):
         if package not in MINGW_LICENSES:
@@ -298,31 +309,59 @@ def mingw_components(runtime, folder):
             "licenses": cyclonedx.licenses(expression),
             "purl": f"pkg:deb/debian/{package}@{urllib.parse.quote(version)}?arch={arch}",
             "externalReferences": references,
-            "evidence": {"occurrences": [{"location": name} for name in dlls + texts]},
+            "evidence": {"occurrences": [{"location": name}
+                                         for name in sorted({folder.holder(dll) for dll in dlls})
+                                         + texts]},
         })
     return components
 
 
 def notice(version, qt_version, qt_dlls, source, patches, homepage, mingw):
+    """NOTICE.txt. Without Qt's DLLs, Qt and the MinGW-w64 runtime are linked into quorix.exe,
+    and the LGPL asks that its users can relink it with a Qt of their own (section 4(d)(0)): the
+    release carries what that takes, and the notice says how."""
     upstream = qt_version.split("+")[0]
-    libraries = [dll for dll in qt_dlls if "/" not in dll]
-    plugins = sorted({dll.split("/")[0] for dll in qt_dlls if "/" in dll})
+    lgpl = ("under the GNU Lesser General Public License version 3: "
+            "licenses\\Qt\\LGPL-3.0-only.txt, with the GNU General Public License version 3 it "
+            "builds on, licenses\\Qt\\GPL-3.0-only.txt.")
+    built = (f"built from Debian's source package of Qt, qt6-base {qt_version}, with "
+             f"{len(patches)} patches of the Quorix project. That source is published beside each "
+             f"release of Quorix ({homepage}): {', '.join(source)}, and "
+             f"quorix-{version}-qt-patches.tar.gz. Debian keeps the package at "
+             f"https://snapshot.debian.org/package/qt6-base/{qt_version}/.")
+    gcc = ("GCC's runtime libraries are under the GNU General Public License version 3 with the "
+           "GCC Runtime Library Exception.")
+    if qt_dlls:
+        libraries = [dll for dll in qt_dlls if "/" not in dll]
+        plugins = sorted({dll.split("/")[0] for dll in qt_dlls if "/" in dll})
+        qt = [
+            f"Quorix uses Qt {upstream} ({', '.join(libraries)}, and the plugins in the "
+            f"{and_list(plugins)} folders) {lgpl} You may replace these DLLs with a Qt of your own "
+            "build. Qt's copyright notices are in licenses\\Qt\\copyright.txt.",
+            f"These DLLs are {built}",
+            "The libraries built into Qt's DLLs have their licences in licenses\\Qt\\<library>. "
+            f"The MinGW-w64 runtime ({and_list(mingw)}) has its licences in "
+            f"licenses\\MinGW-w64: {gcc}",
+        ]
+    else:
+        qt = [
+            f"Quorix uses Qt {upstream} (Qt Core, Gui, Widgets and Network, and Qt's Windows "
+            f"platform, Windows style and Schannel TLS plugins), linked into quorix.exe, {lgpl} "
+            "Qt's copyright notices are in licenses\\Qt\\copyright.txt.",
+            f"This Qt is {built}",
+            "You may relink Quorix with a Qt you have changed. Quorix's complete source, with the "
+            "scripts that build this quorix.exe, is published beside the release as "
+            f"quorix-{version}-source.tar.gz. Add your changes to Qt as a patch in "
+            "packaging/qt-patches (named in the file series there) and run "
+            "packaging/windows-build.sh on Debian: it builds that Qt and links quorix.exe with "
+            "it, as packaging/README.md tells.",
+            "The libraries built into Qt have their licences in licenses\\Qt\\<library>. The "
+            f"MinGW-w64 runtime ({and_list(mingw)}), linked into quorix.exe too, has its licences "
+            f"in licenses\\MinGW-w64: {gcc}",
+        ]
     paragraphs = [
         f"Quorix {version} is free software under the MIT licence: licenses\\Quorix\\LICENSE.txt.",
-        f"Quorix uses Qt {upstream} ({', '.join(libraries)}, and the plugins in the "
-        f"{and_list(plugins)} folders) under the GNU Lesser General Public License version 3: "
-        "licenses\\Qt\\LGPL-3.0-only.txt, with the GNU General Public License version 3 it "
-        "builds on, licenses\\Qt\\GPL-3.0-only.txt. You may replace these DLLs with a Qt of "
-        "your own build. Qt's copyright notices are in licenses\\Qt\\copyright.txt.",
-        f"These DLLs are built from Debian's source package of Qt, qt6-base {qt_version}, with "
-        f"{len(patches)} patches of the Quorix project. That source is published beside each "
-        f"release of Quorix ({homepage}): {', '.join(source)}, and "
-        f"quorix-{version}-qt-patches.tar.gz. Debian keeps the package at "
-        f"https://snapshot.debian.org/package/qt6-base/{qt_version}/.",
-        "The libraries built into Qt's DLLs have their licences in licenses\\Qt\\<library>. The "
-        f"MinGW-w64 runtime ({and_list(mingw)}) has its licences in licenses\\MinGW-w64: GCC's "
-        "runtime libraries are under the GNU General Public License version 3 with the GCC "
-        "Runtime Library Exception.",
+        *qt,
         f"{SBOM} lists every file in this folder and every component, with its version, "
         "licence and source (CycloneDX 1.5).",
     ]

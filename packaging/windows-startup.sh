@@ -1,35 +1,47 @@
 #!/usr/bin/env bash
 # Measures how long the Windows program takes under Wine from its start to its window showing, in
 # a fresh prefix on a virtual display: the first start, then the median of the starts after it.
-# Prints the size of its zip too, when one lies beside the folder.
+# Prints the size of its zip too, when one lies beside the folder. With --bare it starts, in place
+# of quorix.exe, a window with nothing of Quorix in it, built the same way and put in a copy of the
+# folder (build/windows/tests/windows/quorix_bare_window.exe): Qt's own share of the start.
 #
-#   packaging/windows-startup.sh [PROGRAM_FOLDER] [STARTS]
+#   packaging/windows-startup.sh [--bare] [PROGRAM_FOLDER] [STARTS]
 #
-# PROGRAM_FOLDER defaults to what packaging/windows-build.sh packs, STARTS to 9.
+# PROGRAM_FOLDER defaults to what packaging/windows-build.sh packs, STARTS to 11: the first, then
+# ten for the median.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source packaging/on-debian13.sh
 scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils imagemagick bc
+bare=false
+[ "${1:-}" = --bare ] && { bare=true; shift; }
 program=$(realpath "${1:-$(ls -d build/windows/package/quorix-*-win64 | head -1)}")
-starts=${2:-9}
+starts=${2:-11}
 shots=$(mktemp -d)
+exe=quorix.exe
 source tests/windows/session.sh
 
 # windows-build.sh packs build/windows/package/NAME into build/windows/NAME.zip.
 zip=$(dirname "$(dirname "$program")")/$(basename "$program").zip
 [ -f "$zip" ] && echo "zip: $(stat -c %s "$zip") bytes ($(du -h "$zip" | cut -f1))"
 echo "program folder: $(du -sb "$program" | cut -f1) bytes"
+if $bare; then
+  exe=quorix_bare_window.exe
+  cp -r "$program" "$shots/program"
+  program=$shots/program
+  cp build/windows/tests/windows/$exe "$program"
+fi
 
 start_session
 times=()
 for run in $(seq "$starts"); do
   started=$(date +%s.%N)
-  "${wine[@]}" "$program/quorix.exe" >/dev/null 2>&1 &
+  "${wine[@]}" "$program/$exe" >/dev/null 2>&1 &
   disown
   wait_for 60 window_shows '^ Quorix $' || { echo "the window did not show" >&2; exit 1; }
   times+=("$(echo "$(date +%s.%N) - $started" | bc)")
   xdotool key --window "$(window_id '^ Quorix $')" alt+F4 2>/dev/null || true
-  wait_for 30 sh -c '! pgrep -f "quorix\.exe" >/dev/null' || pkill -f 'quorix\.exe'
+  wait_for 30 sh -c "! pgrep -f '${exe//./\\.}' >/dev/null" || pkill -f "${exe//./\\.}"
   # Wine takes the window down a moment after the program: the next start must not find it.
   wait_for 30 not window_shows '^ Quorix $' || { echo "the window stayed after the program" >&2; exit 1; }
 done

@@ -49,8 +49,10 @@ def main():
     program = os.path.join(work, name)
     with open(os.path.join(program, "quorix.cdx.json"), encoding="utf-8") as stream:
         bom = json.load(stream)
-    runtime = {occurrence["location"] for component in bom["components"]
-               if component.get("description", "").startswith("MinGW-w64 runtime")
+    mingw = [component for component in bom["components"]
+             if component.get("description", "").startswith("MinGW-w64 runtime")]
+    # With Qt linked into quorix.exe, the runtime is too: no DLL of its own.
+    runtime = {occurrence["location"] for component in mingw
                for occurrence in component["evidence"]["occurrences"]
                if occurrence["location"].endswith(".dll")}
     programs = sorted(path for path in tree(program) if path.endswith((".exe", ".dll")))
@@ -59,11 +61,11 @@ def main():
     with tarfile.open(os.path.join(release, f"{name}-signatures.tar.gz")) as signatures:
         signed = sorted(member.name.split("/", 1)[1][:-len(".p7s")]
                         for member in signatures.getmembers() if member.isfile())
-    check(f"the release has the signatures of quorix.exe, the {len(built_here) - 1} DLLs built "
-          "for it and both installers, and no others",
+    check(f"the release has the signatures of quorix.exe, the DLLs built for it "
+          f"({len(built_here) - 1}) and both installers, and no others",
           signed == sorted([f"{name}/{path}" for path in built_here] + packages),
           "\n".join(signed))
-    check("the MinGW-w64 runtime DLLs are known to the bill of materials", len(runtime) > 0)
+    check("the MinGW-w64 runtime is known to the bill of materials", len(mingw) > 0)
 
     files = {f"{name}/{path}": os.path.join(program, path) for path in programs}
     files.update({package: os.path.join(release, package) for package in packages})

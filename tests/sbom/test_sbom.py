@@ -169,9 +169,11 @@ class WindowsTest(unittest.TestCase):
     def tearDown(self):
         self.work.cleanup()
 
-    def program_folder(self, name):
+    DLLS = ("Qt6Core.dll", "Qt6Gui.dll", "platforms/qwindows.dll")
+
+    def program_folder(self, name, files=DLLS):
         folder = os.path.join(self.work.name, name)
-        for file in ("quorix.exe", "Qt6Core.dll", "Qt6Gui.dll", "platforms/qwindows.dll"):
+        for file in ("quorix.exe",) + files:
             write(os.path.join(folder, file), file)
         return folder
 
@@ -233,13 +235,37 @@ class WindowsTest(unittest.TestCase):
             self.assertIn("MIT License", stream.read())
 
     def test_notice_names_qt_its_licence_and_its_source(self):
-        self.notices({"system_zlib": False})
-        with open(os.path.join(self.program, "NOTICE.txt"), encoding="utf-8") as stream:
-            notice = " ".join(stream.read().split())
-        for words in ["Lesser General Public License version 3", "licenses\\Qt\\LGPL-3.0-only.txt",
-                      "qt6-base 6.4.2+dfsg-10", "qt6-base_6.4.2+dfsg-10.dsc",
-                      "quorix-1.0.0-qt-patches.tar.gz", "quorix.cdx.json"]:
-            self.assertIn(words, notice)
+        # Qt's files in the folder | what the notice says besides
+        for files, words in [
+            (self.DLLS, ["Qt6Core.dll, Qt6Gui.dll, and the plugins in the platforms folders",
+                         "You may replace these DLLs"]),
+            # Linked in, the LGPL asks for the means to relink.
+            ((), ["linked into quorix.exe", "relink", "quorix-1.0.0-source.tar.gz",
+                  "packaging/qt-patches", "packaging/windows-build.sh"]),
+        ]:
+            with self.subTest(files=files):
+                program = self.program_folder(f"with-{len(files)}-files", files)
+                self.notices({"system_zlib": False}, program)
+                with open(os.path.join(program, "NOTICE.txt"), encoding="utf-8") as stream:
+                    notice = " ".join(stream.read().split())
+                for said in words + [
+                        "Lesser General Public License version 3",
+                        "licenses\\Qt\\LGPL-3.0-only.txt", "qt6-base 6.4.2+dfsg-10",
+                        "qt6-base_6.4.2+dfsg-10.dsc", "quorix-1.0.0-qt-patches.tar.gz",
+                        "quorix.cdx.json"]:
+                    self.assertIn(said, notice)
+
+    def test_sbom_finds_qt_in_quorix_exe_when_linked_in(self):
+        program = self.program_folder("linked", ())
+        self.notices({"system_zlib": False}, program)
+        qt = self.bom(program)["components"][0]
+        within = {c["name"]: c for c in qt["components"]}
+        for component in (qt, within["zlib"]):
+            with self.subTest(component["name"]):
+                locations = [o["location"] for o in component["evidence"]["occurrences"]]
+                self.assertEqual(locations[0], "quorix.exe")
+                self.assertFalse([place for place in locations
+                                  if place.endswith((".dll", ".a"))], locations)
 
     def test_sbom_lists_every_file_of_the_folder_but_itself(self):
         self.notices({"system_zlib": False, "png": True, "system_png": False})

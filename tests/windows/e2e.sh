@@ -51,8 +51,9 @@ start_test_server \
 
 start_quorix "$program/quorix.exe"
 shoot window
-# Wine maps the DLLs a program loads from their files: the window's look comes from the style
-# plugin in the program's folder, which holds Qt's Vista and Windows 11 styles.
+# The window's look comes from Qt's plugin of the Vista and Windows 11 styles: a file in the
+# program's folder, which Wine maps from there when the program loads it, or linked into
+# quorix.exe with a static Qt.
 loads() { # a file of the program's folder
   local pid
   for pid in $(pgrep -f 'quorix\.exe'); do
@@ -60,7 +61,11 @@ loads() { # a file of the program's folder
   done
   return 1
 }
-check "the program loads its Windows style plugin" loads styles/qmodernwindowsstyle.dll
+if [ -d "$program/styles" ]; then
+  check "the program loads its Windows style plugin" loads styles/qmodernwindowsstyle.dll
+else
+  check "the program holds its Windows style plugin" grep -qaF QModernWindowsStylePlugin "$program/quorix.exe"
+fi
 
 # What a lookup covers | the address typed | its record, in reports/. The Greek letter of the
 # RIPE page has no place in windows-1252.

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Checks the bill of materials in the Windows zip against the zip itself: valid CycloneDX 1.5,
 every file of the zip listed with its checksum, every program and DLL claimed by a component with
-a licence, every licence text and the notice there, and the libraries it says Qt's DLLs bundle
-found in those DLLs by their version strings (and those it leaves out not found).
+a licence, every licence text and the notice there, and the libraries it says Qt bundles found in
+Qt's DLLs (or in quorix.exe, which a static Qt is linked into) by their version strings (and those
+it leaves out not found).
 
   tests/windows/sbom.py ZIP
 """
@@ -87,12 +88,15 @@ def main():
     bundled = {c["name"]: c for c in components(bom)
                if c.get("bom-ref", "").startswith("qt6-base/")}
     for library, (dll, version_text, library_text) in sorted(MARKERS.items()):
+        # A static Qt is linked into quorix.exe.
+        where = dll if dll in members else "quorix.exe"
         if library in bundled:
             version = bundled[library].get("version", "")
             text = version_text.replace(b"{}", version.encode())
-            check(f"{dll} holds {library} {version}", text in members[dll])
+            check(f"{where} holds {library} {version}", text in members[where])
         else:
-            check(f"{dll} holds no {library}, as the bill says", library_text not in members[dll])
+            check(f"{where} holds no {library}, as the bill says",
+                  library_text not in members[where])
 
     print(f"{len(failures)} failed" if failures
           else "The zip's bill of materials names what it holds")

@@ -25,4 +25,7 @@ for style in windowsvista windows11; do
     wineserver -w
   done
 done
+# Without the style plugin, Qt falls back to one style, whatever is asked for.
+check "the Vista and Windows 11 styles look different" \
+  sh -c "! compare -metric AE '$shots/windowsvista-light.png' '$shots/windows11-light.png' null: 2>/dev/null"
 summary
