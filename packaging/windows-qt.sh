@@ -8,17 +8,20 @@
 # stopped; any other starts afresh. The libraries are the same bytes wherever and whenever they
 # are built: no build path, no link time.
 #
-#   packaging/windows-qt.sh [--static] [--cached]
+#   packaging/windows-qt.sh [--static | --dlls] [--cached]
 #
-# Qt is built as DLLs, or with --static as static libraries made for size (-Os, the MinGW-w64
-# runtime linked in too), in a folder of their own. With --cached it builds nothing: it prints the
-# folder and succeeds when the build is there, and fails when it is not. It runs in Debian 13
-# (scripts/debian13.sh), whose Qt it builds.
+# Qt is built as static libraries made for size (-Os, the MinGW-w64 runtime to be linked in too),
+# which quorix.exe ships linked with, or with --dlls as DLLs, in a folder of their own. With
+# --cached it builds nothing: it prints the folder and succeeds when the build is there, and fails
+# when it is not. It runs in Debian 13 (scripts/debian13.sh), whose Qt it builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source packaging/on-debian13.sh
-linkage=shared
-[ "${1:-}" = --static ] && { linkage=static; shift; }
+linkage=static
+case ${1:-} in
+  --static) shift ;;
+  --dlls) linkage=shared; shift ;;
+esac
 checkout=$PWD
 patches=$checkout/packaging/qt-patches
 
