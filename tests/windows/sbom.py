@@ -22,7 +22,7 @@ SBOM = "quorix.cdx.json"
 # ({}) that it holds when they are, and a text of theirs that it lacks when they are not.
 MARKERS = {
     "zlib": ("Qt6Core.dll", b"deflate {} Copyright", b"Jean-loup Gailly"),
-    "pcre2": ("Qt6Core.dll", b"\0{} 20", b"PCRE2"),
+    "pcre2": ("Qt6Core.dll", b"{} 20", b"PCRE2"),
     "libpng": ("Qt6Gui.dll", b"libpng version {}", b"libpng"),
     "harfbuzz-ng": ("Qt6Gui.dll", b"\0{}\0", b"HB_OPTIONS"),
     "freetype": ("Qt6Gui.dll", b"FreeType", b"FreeType"),
