@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source packaging/on-debian13.sh
-scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils imagemagick bc
+scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils imagemagick bc binutils-mingw-w64-x86-64
 bare=false
 [ "${1:-}" = --bare ] && { bare=true; shift; }
 program=$(realpath "${1:-$(ls -d build/windows/package/quorix-*-win64 | head -1)}")
@@ -29,7 +29,8 @@ if $bare; then
   exe=quorix_bare_window.exe
   cp -r "$program" "$shots/program"
   program=$shots/program
-  cp build/windows/tests/windows/$exe "$program"
+  # Stripped, as the program it stands beside.
+  x86_64-w64-mingw32-strip --strip-unneeded -o "$program/$exe" build/windows/tests/windows/$exe
 fi
 
 start_session
