@@ -34,6 +34,9 @@ if $bare; then
 fi
 
 start_session
+# Wine's server stays between the starts, as a Windows session does.
+wineserver -w
+wineserver -p
 times=()
 for run in $(seq "$starts"); do
   started=$(date +%s.%N)
@@ -41,8 +44,8 @@ for run in $(seq "$starts"); do
   disown
   wait_for 60 window_shows '^ Quorix $' || { echo "the window did not show" >&2; exit 1; }
   times+=("$(echo "$(date +%s.%N) - $started" | bc)")
-  xdotool key --window "$(window_id '^ Quorix $')" alt+F4 2>/dev/null || true
-  wait_for 30 sh -c "! pgrep -f '${exe//./\\.}' >/dev/null" || pkill -f "${exe//./\\.}"
+  # Ended, not closed: a close sent by keys could reach the next start's window instead.
+  pkill -f "${exe//./\\.}"
   # Wine takes the window down a moment after the program: the next start must not find it.
   wait_for 30 not window_shows '^ Quorix $' || { echo "the window stayed after the program" >&2; exit 1; }
 done

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Measures how long the Windows program takes under Wine from its start to its window showing, in
+# a fresh prefix on a virtual display: the first start, then the median of the starts after it.
+# Prints the size of its zip too, when one lies beside the folder. With --bare it starts, in place
+# of quorix.exe, a window with nothing of Quorix in it, built the same way and put in a copy of the
+# folder (build/windows/tests/windows/quorix_bare_window.exe): Qt's own share of the start.
+#
+#   packaging/windows-startup.sh [--bare] [PROGRAM_FOLDER] [STARTS]
+#
+# PROGRAM_FOLDER defaults to what packaging/windows-build.sh packs, STARTS to 11: the first, then
+# ten for the median.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source packaging/on-debian13.sh
+scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils imagemagick bc binutils-mingw-w64-x86-64
+bare=false
+[ "${1:-}" = --bare ] && { bare=true; shift; }
+program=$(realpath "${1:-$(ls -d build/windows/package/quorix-*-win64 | head -1)}")
+starts=${2:-11}
+shots=$(mktemp -d)
+exe=quorix.exe
+source tests/windows/session.sh
+
+# windows-build.sh packs build/windows/package/NAME into build/windows/NAME.zip.
+zip=$(dirname "$(dirname "$program")")/$(basename "$program").zip
+[ -f "$zip" ] && echo "zip: $(stat -c %s "$zip") bytes ($(du -h "$zip" | cut -f1))"
+echo "program folder: $(du -sb "$program" | cut -f1) bytes"
+if $bare; then
+  exe=quorix_bare_window.exe
+  cp -r "$program" "$shots/program"
+  program=$shots/program
+  # Stripped, as the program it stands beside.
+  x86_64-w64-mingw32-strip --strip-unneeded -o "$program/$exe" build/windows/tests/windows/$exe
+fi
+
+start_session
+# Wine's server stays between the starts, as Windows does: a start while it is ending with the
+# last program may find the prefix to be made again, and not start the program.
+wineserver -w
+wineserver -p
+times=()
+for run in $(seq "$starts"); do
+  started=$(date +%s.%N)
+  ( WINEDEBUG=err+all,+process "${wine[@]}" "$program/$exe"; echo "status $?" ) >/work/main/.scratch/run-$run.log 2>&1 &
+  disown
+  wait_for 60 window_shows "^ Quorix $" || { echo "no window (start $run)"; exit 1; }
+  times+=("$(echo "$(date +%s.%N) - $started" | bc)")
+  pkill -f "${exe//./\\.}"
+  # Wine takes the window down a moment after the program: the next start must not find it.
+  wait_for 30 not window_shows '^ Quorix $' || { echo "the window stayed after the program" >&2; exit 1; }
+done
+rm -rf "$shots"
+printf 'first start: %.2f s\n' "${times[0]}"
+printf '%s\n' "${times[@]:1}" | sort -n |
+  awk '{ t[NR] = $1 } END { if (NR) printf "later starts: median %.2f s (of %d)\n", t[int((NR + 1) / 2)], NR }'
