@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Measures how long the Windows program takes under Wine from its start to its window showing, in
-# a fresh prefix on a virtual display: the first start, then the median of the starts after it.
-# Prints the size of its zip too, when one lies beside the folder. With --bare it starts, in place
-# of quorix.exe, a window with nothing of Quorix in it, built the same way and put in a copy of the
-# folder (build/windows/tests/windows/quorix_bare_window.exe): Qt's own share of the start.
+# a fresh prefix on a virtual display: the first start, with nothing in the page cache as after a
+# reboot (as root), then the median of the starts after it. Prints the size of its zip and of its
+# folder too. With --bare it starts, in place of quorix.exe, a window with nothing of Quorix in it,
+# built the same way and put in a copy of the folder: Qt's own share of the start.
 #
 #   packaging/windows-startup.sh [--bare] [PROGRAM_FOLDER] [STARTS]
 #
-# PROGRAM_FOLDER defaults to what packaging/windows-build.sh packs, STARTS to 11: the first, then
-# ten for the median.
+# PROGRAM_FOLDER defaults to what packaging/windows-build.sh packs (build/windows/package/NAME,
+# with NAME.zip and the bare window, tests/windows/quorix_bare_window.exe, in build/windows),
+# STARTS to 11: the first, then ten for the median.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source packaging/on-debian13.sh
@@ -21,8 +22,8 @@ shots=$(mktemp -d)
 exe=quorix.exe
 source tests/windows/session.sh
 
-# windows-build.sh packs build/windows/package/NAME into build/windows/NAME.zip.
-zip=$(dirname "$(dirname "$program")")/$(basename "$program").zip
+build=$(dirname "$(dirname "$program")")
+zip=$build/$(basename "$program").zip
 [ -f "$zip" ] && echo "zip: $(stat -c %s "$zip") bytes ($(du -h "$zip" | cut -f1))"
 echo "program folder: $(du -sb "$program" | cut -f1) bytes"
 if $bare; then
@@ -30,8 +31,17 @@ if $bare; then
   cp -r "$program" "$shots/program"
   program=$shots/program
   # Stripped, as the program it stands beside.
-  x86_64-w64-mingw32-strip --strip-unneeded -o "$program/$exe" build/windows/tests/windows/$exe
+  x86_64-w64-mingw32-strip --strip-unneeded -o "$program/$exe" "$build/tests/windows/$exe"
 fi
+
+# Polled every 20 ms: the tests' wait_for looks five times a second.
+shows() {
+  local deadline=$((SECONDS + 60))
+  until window_shows '^ Quorix $'; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.02
+  done
+}
 
 start_session
 # Wine's server stays between the starts, as a Windows session does.
@@ -39,10 +49,14 @@ wineserver -w
 wineserver -p
 times=()
 for run in $(seq "$starts"); do
+  if ((run == 1)) && [ -w /proc/sys/vm/drop_caches ]; then
+    sync
+    echo 3 >/proc/sys/vm/drop_caches
+  fi
   started=$(date +%s.%N)
   "${wine[@]}" "$program/$exe" >/dev/null 2>&1 &
   disown
-  wait_for 60 window_shows '^ Quorix $' || { echo "the window did not show" >&2; exit 1; }
+  shows || { echo "the window did not show" >&2; exit 1; }
   times+=("$(echo "$(date +%s.%N) - $started" | bc)")
   # Ended, not closed: a close sent by keys could reach the next start's window instead.
   pkill -f "${exe//./\\.}"
