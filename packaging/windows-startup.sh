@@ -65,5 +65,7 @@ for run in $(seq "$starts"); do
 done
 rm -rf "$shots"
 printf 'first start: %.2f s\n' "${times[0]}"
-printf '%s\n' "${times[@]:1}" | sort -n |
-  awk '{ t[NR] = $1 } END { if (NR) printf "later starts: median %.2f s (of %d)\n", t[int((NR + 1) / 2)], NR }'
+if ((starts > 1)); then
+  printf '%s\n' "${times[@]:1}" | sort -n |
+    awk '{ t[NR] = $1 } END { printf "later starts: median %.2f s (of %d)\n", t[int((NR + 1) / 2)], NR }'
+fi
