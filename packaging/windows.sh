@@ -3,8 +3,8 @@
 # installer (packaging/windows-build.sh), then tests them: every test suite under Wine, the zip's
 # bill of materials, whole lookups in the real window (through the registry stand-in, then behind
 # Debian's squid in front of Debian's nginx), the window in each Windows look, then the
-# installers. The first run also builds Qt for Windows (about an hour); later runs reuse it from
-# the cache.
+# installers. The first run also builds Qt for Windows (a quarter of an hour); later runs reuse it
+# from the cache.
 #
 #   packaging/windows.sh [--suites]     with --suites, only the test suites under Wine
 set -euo pipefail
