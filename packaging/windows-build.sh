@@ -5,7 +5,7 @@
 # beside build/windows/package its zip and its installers, named after the folder: .msi for all
 # users, -user.msi for the current user alone. Prints the
 # program folder. The same commit gives the same zip and installer, byte for byte, wherever and
-# whenever they are built. The first run also builds Qt for Windows (an hour or more); later
+# whenever they are built. The first run also builds Qt for Windows (a quarter of an hour); later
 # runs reuse it from the cache.
 #
 #   packaging/windows-build.sh [--sign] [--dlls]
