@@ -8,7 +8,7 @@
 # stopped; any other starts afresh. The libraries are the same bytes wherever and whenever they
 # are built: no build path, no link time.
 #
-#   packaging/windows-qt.sh [--static | --dlls] [--cached]
+#   packaging/windows-qt.sh [--dlls] [--cached]
 #
 # Qt is built as static libraries made for size (-Os, the MinGW-w64 runtime to be linked in too),
 # which quorix.exe ships linked with, or with --dlls as DLLs, in a folder of their own. With
@@ -18,10 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source packaging/on-debian13.sh
 linkage=static
-case ${1:-} in
-  --static) shift ;;
-  --dlls) linkage=shared; shift ;;
-esac
+[ "${1:-}" = --dlls ] && { linkage=shared; shift; }
 checkout=$PWD
 patches=$checkout/packaging/qt-patches
 
@@ -72,10 +69,12 @@ case $linkage in
     options+=(-DBUILD_SHARED_LIBS=ON -DCMAKE_SHARED_LINKER_FLAGS=$no_timestamp
       -DCMAKE_MODULE_LINKER_FLAGS=$no_timestamp) ;;
   # One program file: every function and datum in a section of its own, for the program's link
-  # to drop what it does not reach; no link-time optimisation.
+  # to drop what it does not reach; no link-time optimisation. Relocatable as the DLLs are: Qt
+  # finds its folders from the program's, where it would otherwise carry this machine's prefix
+  # and look for plugins there, a folder any user may make on Windows.
   static)
     options+=(-DBUILD_SHARED_LIBS=OFF -DFEATURE_optimize_size=ON -DFEATURE_static_runtime=ON
-      -DFEATURE_ltcg=OFF) ;;
+      -DFEATURE_ltcg=OFF -DFEATURE_relocatable=ON) ;;
 esac
 
 patch_hash=$(cd "$patches" && cat series $(cat series) | sha256sum | cut -c1-8)
