@@ -1,7 +1,7 @@
-# The Windows program as a folder that runs where it is unpacked. With Qt built as DLLs, quorix.exe
-# sits beside the Qt and MinGW runtime DLLs and the plugins Qt loads from there; with a static Qt
-# (packaging/windows-qt.sh --static), quorix.exe is the one program file. `cmake --install` lays
-# it out.
+# The Windows program as a folder that runs where it is unpacked. With a static Qt (what
+# packaging/windows-qt.sh builds unless given --dlls), quorix.exe is the one program file; with Qt
+# built as DLLs, it sits beside the Qt and MinGW runtime DLLs and the plugins Qt loads from there.
+# `cmake --install` lays it out.
 
 enable_language(RC)
 set(QUORIX_ICON ${PROJECT_SOURCE_DIR}/ui/icons/quorix.ico)
