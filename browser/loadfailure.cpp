@@ -1,6 +1,7 @@
 #include "loadfailure.h"
 
 #include "proxies.h"
+#include "proxysignin.h"
 
 using namespace Qt::StringLiterals;
 
@@ -47,15 +48,7 @@ std::optional<Failure> atTheProxy(const Outcome &outcome) {
     case QNetworkReply::NoError:
         return std::nullopt;
     case QNetworkReply::ProxyAuthenticationRequiredError:
-        if (outcome.signIn == ProxySignIn::Answer::RefusedTooOften)
-            return Failure{
-                ProxyAuthenticationRequired,
-                u"The proxy %1 refused the user name and password %2 times in a row."_s.arg(name)
-                    .arg(ProxySignIn::MaxRefusals)};
-        return Failure{
-            ProxyAuthenticationRequired,
-            u"The proxy %1 wants a user name and password before it lets Quorix through."_s.arg(
-                name)};
+        return signInFailed(*outcome.proxy, outcome.signIn);
     case QNetworkReply::ProxyConnectionRefusedError:
         return failure(u"The proxy %1 refused the connection."_s);
     case QNetworkReply::ProxyConnectionClosedError:
@@ -134,6 +127,25 @@ std::optional<Failure> of(const Outcome &outcome) {
                    u"Loading the page from %1 failed: %2"_s.arg(host, outcome.errorText)};
 }
 
+Failure signInFailed(const QNetworkProxy &proxy, ProxyAnswer signIn) {
+    const QString name = proxyName(proxy);
+    switch (signIn) {
+    case ProxyAnswer::RefusedTooOften:
+        return {ProxyAuthenticationRequired,
+                u"The proxy %1 refused the user name and password %2 times in a row."_s.arg(name)
+                    .arg(ProxySignIn::MaxRefusals)};
+    case ProxyAnswer::AskedTooOften:
+        return {ProxyAuthenticationRequired,
+                u"The proxy %1 asked for a user name and password more than %2 times for one "
+                "page."_s.arg(name)
+                    .arg(ProxySignIn::MaxChallenges)};
+    default:
+        return {ProxyAuthenticationRequired,
+                u"The proxy %1 wants a user name and password before it lets Quorix through."_s.arg(
+                    name)};
+    }
+}
+
 Failure notAWebAddress(const QString &address) {
     return {QNetworkReply::ProtocolUnknownError, u"\"%1\" is not a web address."_s.arg(address)};
 }
@@ -156,6 +168,12 @@ Failure pageTooLarge(const QUrl &address, qint64 maxPageBytes) {
     return {FailureNumber::PageTooLarge,
             u"The page from %1 is larger than %2 MiB."_s.arg(address.host())
                 .arg(maxPageBytes / (1024 * 1024))};
+}
+
+Failure notTheProxy(const QUrl &address) {
+    return {ProxyAuthenticationRequired,
+            u"The server %1 asked for the proxy's user name and password, which Quorix gives to "
+            "the proxy alone."_s.arg(address.host())};
 }
 
 } // namespace quorix::loadfailure

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "failure.h"
-#include "proxysignin.h"
+#include "proxycredentials.h"
 
 #include <QByteArray>
 #include <QList>
@@ -30,7 +30,7 @@ struct Outcome {
     bool packed = false; // the page came with a Content-Encoding
     QList<QSslError> certificateErrors;
     std::optional<QNetworkProxy> proxy; // the one the request went through
-    ProxySignIn::Answer signIn = ProxySignIn::Answer::None;
+    ProxyAnswer signIn = ProxyAnswer::NobodyAsked;
 };
 
 // None when the load brought a page.
@@ -44,5 +44,11 @@ Failure deadlinePassed(const QUrl &address, const std::optional<QNetworkProxy> &
                        bool answered, std::chrono::milliseconds deadline);
 
 Failure pageTooLarge(const QUrl &address, qint64 maxPageBytes);
+
+// The proxy would not let Quorix through without credentials, as the sign-in ended.
+Failure signInFailed(const QNetworkProxy &proxy, ProxyAnswer signIn);
+
+// A server that is not the request's proxy asked for a proxy's credentials.
+Failure notTheProxy(const QUrl &address);
 
 } // namespace quorix::loadfailure

@@ -90,11 +90,16 @@ void PageFetcher::Navigate(const QString &address) {
     send(request);
     // Qt's transfer timeout restarts with every byte, so a server dripping its page slowly
     // would never trip it; one timer over the whole fetch covers that and plain silence.
-    m_deadlineTimer.start(m_deadline);
+    m_loadDeadline = m_deadline;
+    m_deadlineTimer.start(m_loadDeadline);
 }
 
 void PageFetcher::send(const QNetworkRequest &request) {
+    // Qt keeps the credentials given to a proxy and hands them, unasked, to any later challenge
+    // of that proxy, whatever its realm or scheme; the sign-in decides that alone.
+    m_network->clearAccessCache();
     m_answered = false;
+    m_sentUnanswered = false;
     m_body.clear();
     m_reply = m_network->get(request);
     // Qt's network thread reads no further ahead of this one than this, so a fast server
@@ -103,8 +108,10 @@ void PageFetcher::send(const QNetworkRequest &request) {
     m_reply->setReadBufferSize(ReadBufferBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &PageFetcher::headersArrived);
     connect(m_reply, &QNetworkReply::readyRead, this, &PageFetcher::bodyArrived);
+    connect(m_reply, &QNetworkReply::requestSent, this, &PageFetcher::requestSent);
     connect(m_reply, &QNetworkReply::redirected, this, [this] {
         m_answered = false;
+        m_sentUnanswered = false;
         m_signIn.proxyLetThrough();
     });
     connect(m_reply, &QNetworkReply::sslErrors, this,
@@ -133,16 +140,36 @@ void PageFetcher::setProxyCredentialsAsker(ProxyCredentialsAsker *asker) {
 void PageFetcher::proxyWantsCredentials(const QNetworkProxy &proxy, QAuthenticator *authenticator) {
     if (!m_reply)
         return;
-    // The time the user takes to answer is not the network's: the fetch has its whole
-    // deadline again once the proxy has its answer.
+    // The time the user takes to answer is not the network's; a resend has only what is left.
+    m_challengeAnswered = true;
+    m_challenger = proxy;
+    const bool timing = m_deadlineTimer.isActive();
+    const std::chrono::milliseconds left = m_deadlineTimer.remainingTimeAsDuration();
     m_deadlineTimer.stop();
-    m_signIn.answer(proxy, *authenticator);
-    if (m_reply)
-        m_deadlineTimer.start();
+    if (m_signIn.answer(proxy, *authenticator) == ProxyAnswer::NotTheProxy) {
+        // Stopped now: Qt's answer to the challenge (the system's sign-in, for NTLM) waits for
+        // its thread's next event, which the abort comes before.
+        const QUrl address = m_reply->url();
+        stopLoad();
+        failLater(loadfailure::notTheProxy(address));
+        return;
+    }
+    if (m_reply && timing)
+        m_deadlineTimer.start(left);
+}
+
+void PageFetcher::requestSent() {
+    const bool answeredHere = std::exchange(m_challengeAnswered, false);
+    if (!std::exchange(m_sentUnanswered, true) || answeredHere)
+        return;
+    const ProxyAnswer answer = m_signIn.resentByQt();
+    if (answer == ProxyAnswer::RefusedTooOften || answer == ProxyAnswer::AskedTooOften)
+        failLater(loadfailure::signInFailed(*m_challenger, answer));
 }
 
 void PageFetcher::headersArrived() {
     m_answered = true;
+    m_sentUnanswered = false;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 407)
         m_signIn.proxyLetThrough();
@@ -224,7 +251,7 @@ void PageFetcher::deadlinePassed() {
     const QUrl address = m_reply->url();
     stopLoad();
     fail(loadfailure::deadlinePassed(address, m_answered ? std::nullopt : proxyFor(address),
-                                     m_answered, m_deadlineTimer.intervalAsDuration()));
+                                     m_answered, m_loadDeadline));
 }
 
 void PageFetcher::pageTooLarge() {

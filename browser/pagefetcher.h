@@ -53,6 +53,7 @@ public:
 private:
     void send(const QNetworkRequest &request);
     void proxyWantsCredentials(const QNetworkProxy &proxy, QAuthenticator *authenticator);
+    void requestSent();
     void headersArrived();
     void bodyArrived();
     void loadFinished();
@@ -68,11 +69,16 @@ private:
     ProxySignIn m_signIn;
     QNetworkReply *m_reply = nullptr;
     bool m_answered = false; // the server has sent the head of its answer
+    // The request went out, and nothing but a proxy's challenge came back since.
+    bool m_sentUnanswered = false;
+    bool m_challengeAnswered = false; // since the request last went out
+    std::optional<QNetworkProxy> m_challenger; // the proxy that asked last
     QByteArray m_body;
     std::unique_ptr<PageDecoder> m_decoder;
     QTimer m_decodeTimer;
     QTimer m_deadlineTimer;
     std::chrono::milliseconds m_deadline = Deadline;
+    std::chrono::milliseconds m_loadDeadline = Deadline; // of the navigation under way
     quint64 m_navigation = 0;
     QString m_location;
     QString m_markup;

@@ -17,6 +17,17 @@ struct ProxyCredentials {
     QString password;
 };
 
+// How the last request for credentials within a load was answered.
+enum class ProxyAnswer {
+    NobodyAsked,
+    Given,           // credentials went to the proxy: given before, or typed now
+    LeftToSystem,    // left to the system's sign-in
+    Declined,        // the user declined, or nobody could be asked
+    RefusedTooOften, // the proxy refused what was given, ProxySignIn::MaxRefusals times
+    AskedTooOften,   // the proxy asked ProxySignIn::MaxChallenges times for one page
+    NotTheProxy,     // a server that is not the request's proxy asked, and got nothing
+};
+
 // Asks the user for a proxy's credentials; the window does it with a dialog.
 class ProxyCredentialsAsker {
 public:

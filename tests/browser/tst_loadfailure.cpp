@@ -5,7 +5,7 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using quorix::Failure;
-using quorix::ProxySignIn;
+using quorix::ProxyAnswer;
 using Outcome = quorix::loadfailure::Outcome;
 
 Q_DECLARE_METATYPE(Outcome)
@@ -25,7 +25,7 @@ Outcome failed(QNetworkReply::NetworkError error, const QString &errorText = u"Q
     return outcome;
 }
 
-Outcome behindProxy(Outcome outcome, ProxySignIn::Answer signIn = ProxySignIn::Answer::None) {
+Outcome behindProxy(Outcome outcome, ProxyAnswer signIn = ProxyAnswer::NobodyAsked) {
     outcome.proxy = Proxy;
     outcome.signIn = signIn;
     return outcome;
@@ -63,7 +63,7 @@ void TestLoadFailure::wordsWhatHappened_data() {
     QTest::addColumn<QString>("description"); // empty: no failure
 
     using E = QNetworkReply::NetworkError;
-    using A = ProxySignIn::Answer;
+    using A = ProxyAnswer;
     Outcome page = failed(QNetworkReply::NoError);
     page.status = 200;
     QTest::newRow("page") << page << 0 << QString();
@@ -154,6 +154,10 @@ void TestLoadFailure::wordsWhatHappened_data() {
     QTest::newRow("credentials refused too often")
         << behindProxy(failed(E::ProxyAuthenticationRequiredError), A::RefusedTooOften) << 407
         << u"The proxy proxy.test:3128 refused the user name and password 3 times in a row."_s;
+    QTest::newRow("asked too often for one page")
+        << behindProxy(failed(E::ProxyAuthenticationRequiredError), A::AskedTooOften) << 407
+        << u"The proxy proxy.test:3128 asked for a user name and password more than 10 times "
+           "for one page."_s;
     // Through a tunnel the connection's trouble is the server's.
     QTest::newRow("server behind a tunnel closes")
         << behindProxy(failed(E::RemoteHostClosedError, u"Connection closed"_s, SecurePage))
@@ -219,6 +223,12 @@ void TestLoadFailure::wordsAddressAndSize() {
     const Failure tooLarge = quorix::loadfailure::pageTooLarge(Page, 32 * 1024 * 1024);
     QCOMPARE(tooLarge.number, quorix::FailureNumber::PageTooLarge);
     QCOMPARE(tooLarge.description, u"The page from whois.test is larger than 32 MiB."_s);
+
+    const Failure notTheProxy = quorix::loadfailure::notTheProxy(SecurePage);
+    QCOMPARE(notTheProxy.number, 407);
+    QCOMPARE(notTheProxy.description,
+             u"The server whois.test asked for the proxy's user name and password, which Quorix "
+             "gives to the proxy alone."_s);
 }
 
 QTEST_APPLESS_MAIN(TestLoadFailure)

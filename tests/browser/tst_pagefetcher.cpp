@@ -1,4 +1,5 @@
 #include "failurecheck.h"
+#include "loadfailure.h"
 #include "localhttpserver.h"
 #include "pagefetcher.h"
 #include "proxycredentials.h"
@@ -113,6 +114,10 @@ private slots:
     void failureAtTheProxyNamesIt();
     void refusingProxyIsNamed_data();
     void refusingProxyIsNamed();
+    void proxyCredentialsGoOnlyToTheProxy_data();
+    void proxyCredentialsGoOnlyToTheProxy();
+    void proxyThatKeepsAskingIsBounded_data();
+    void proxyThatKeepsAskingIsBounded();
     void readsOverHttp11Only_data();
     void readsOverHttp11Only();
 
@@ -774,6 +779,105 @@ void TestPageFetcher::refusingProxyIsNamed() {
     QVERIFY2(failure->description.startsWith(proxy), qPrintable(failure->description));
     QVERIFY2(failure->description.contains(u"refused"_s, Qt::CaseInsensitive),
              qPrintable(failure->description));
+}
+
+void TestPageFetcher::proxyCredentialsGoOnlyToTheProxy_data() {
+    QTest::addColumn<bool>("https"); // through a proxy that signs in; otherwise http, no proxy
+    QTest::addColumn<QByteArray>("challenge"); // the server's; empty for a 401
+    QTest::addColumn<QString>("path");
+
+    const QByteArray basic = "Basic realm=\"Office\""_ba;
+    QTest::newRow("http, no proxy, the server answers 407") << false << basic << u"/asks"_s;
+    QTest::newRow("http, no proxy, the server answers 407 for NTLM")
+        << false << "NTLM"_ba << u"/asks"_s;
+    QTest::newRow("http, no proxy, the server answers 401") << false << QByteArray() << u"/asks"_s;
+    QTest::newRow("https, the server inside the proxy's tunnel answers 407")
+        << true << basic << u"/asks-for-proxy-credentials"_s;
+    QTest::newRow("https, the server inside the proxy's tunnel answers 407 for NTLM")
+        << true << "NTLM"_ba << u"/asks-for-ntlm"_s;
+}
+
+void TestPageFetcher::proxyCredentialsGoOnlyToTheProxy() {
+    QFETCH(bool, https);
+    QFETCH(QByteArray, challenge);
+    QFETCH(QString, path);
+    const TlsServers servers;
+    if (https && !servers.areThere())
+        QSKIP("no https stand-ins: the test's fixture starts them");
+    QVERIFY(!https || TlsServers::trustTestAuthority());
+    LocalHttpServer proxy;
+    QVERIFY(proxy.isListening());
+    proxy.demandProxyAuthorization("Basic realm=\"Office\""_ba,
+                                   LocalHttpServer::basicAuthorization(u"ann"_s, u"s3cr3t"_s));
+    LocalHttpServer::Response unauthorized = LocalHttpServer::error(401, "Unauthorized"_ba);
+    unauthorized.headers.append({"WWW-Authenticate"_ba, "Basic realm=\"Office\""_ba});
+    m_server->respond(path.toLatin1(), challenge.isEmpty()
+                                           ? unauthorized
+                                           : LocalHttpServer::proxyChallenge(challenge));
+    const QString address = https ? servers.url(u"registries"_s, path) : m_server->url(path);
+    const qsizetype before = https ? servers.requests(u"registries"_s).size() : 0;
+    PageFetcher fetcher;
+    ScriptedAsker asker({u"s3cr3t"_s, u"s3cr3t"_s});
+    fetcher.setProxyCredentialsAsker(&asker);
+    if (https)
+        useHttpProxy(proxy.port());
+
+    QVERIFY(load(fetcher, address));
+
+    // Asked for the proxy alone, once.
+    QCOMPARE(asker.challenges.size(), https ? 1 : 0);
+    if (challenge.isEmpty())
+        QCOMPARE_FAILURE(fetcher, 401, u"The server 127.0.0.1 answered 401 Unauthorized"_s);
+    else
+        QCOMPARE_FAILURE(fetcher, 407, quorix::loadfailure::notTheProxy(QUrl(address)).description);
+    QList<QByteArray> sentToTheServer;
+    if (https) {
+        const QList<TlsServers::Request> seen = servers.requests(u"registries"_s).mid(before);
+        QVERIFY(!seen.isEmpty());
+        for (const TlsServers::Request &request : seen)
+            sentToTheServer.append(request.proxyAuthorization == "-"_ba ? QByteArray()
+                                                                        : request.proxyAuthorization);
+    } else {
+        QVERIFY(!m_server->requests().isEmpty());
+        for (const LocalHttpServer::Request &request : m_server->requests())
+            sentToTheServer.append(request.header("Proxy-Authorization"_ba));
+    }
+    QCOMPARE(sentToTheServer, QList<QByteArray>(sentToTheServer.size()));
+}
+
+void TestPageFetcher::proxyThatKeepsAskingIsBounded_data() {
+    QTest::addColumn<QList<QByteArray>>("challenges"); // in turn, one per 407
+    QTest::addColumn<int>("asked");
+
+    // Qt itself sends the credentials again to a challenge of another realm, unasked.
+    const QByteArray a = "Basic realm=\"A\""_ba;
+    const QByteArray b = "Basic realm=\"B\""_ba;
+    QTest::newRow("realm A, B, A, B, …") << QList{a, b} << 1;
+    QTest::newRow("realm A, B, B, A, A, B, …") << QList{a, b, b, a} << 2;
+}
+
+// However the proxy names its realm, each challenge before it lets anything through refuses
+// what was given last.
+void TestPageFetcher::proxyThatKeepsAskingIsBounded() {
+    QFETCH(QList<QByteArray>, challenges);
+    QFETCH(int, asked);
+    LocalHttpServer proxy;
+    QVERIFY(proxy.isListening());
+    proxy.demandProxyAuthorization(challenges, "never"_ba);
+    PageFetcher fetcher;
+    ScriptedAsker asker(QStringList(10, u"s3cr3t"_s));
+    fetcher.setProxyCredentialsAsker(&asker);
+    useHttpProxy(proxy.port());
+
+    QVERIFY(load(fetcher, u"http://www.ripe.net/whois?searchtext=193.0.0.1"_s));
+
+    const QString name = u"127.0.0.1:%1"_s.arg(proxy.port());
+    QCOMPARE_FAILURE(fetcher, 407,
+                     u"The proxy %1 refused the user name and password 3 times in a row."_s.arg(
+                         name));
+    QCOMPARE(asker.challenges.size(), asked);
+    // Qt may send a few more before the load is stopped, never thousands.
+    QCOMPARE_LE(proxy.requests().size(), 2 * quorix::ProxySignIn::MaxChallenges);
 }
 
 void TestPageFetcher::readsOverHttp11Only_data() {

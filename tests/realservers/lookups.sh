@@ -163,6 +163,14 @@ EOF
   xdotool windowactivate --sync "$(box_id)" key Return
   check "$name, a page the registry lacks: no report" not test -e "$work/home/193.0.0.99.txt"
   wait_for 10 not box_shows
+  # The registry itself asks for the proxy's credentials: it gets none, and nobody is asked.
+  look_up 193.0.0.40
+  check "$name, a registry that asks for the proxy's credentials: the failure report" \
+    wait_for 30 box_shows
+  xdotool windowactivate --sync "$(box_id)" key Return
+  wait_for 10 not box_shows
+  check "$name, a registry that asks for the proxy's credentials: no report" \
+    not test -e "$work/home/193.0.0.40.txt"
   look_up 193.0.0.1
   check_report "$name, after a failure" 193.0.0.1 "$here/ripe.txt"
   stop_quorix

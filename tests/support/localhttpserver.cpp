@@ -54,6 +54,12 @@ LocalHttpServer::Response LocalHttpServer::page(const QByteArray &body,
     return response;
 }
 
+LocalHttpServer::Response LocalHttpServer::proxyChallenge(const QByteArray &challenge) {
+    Response demand = error(407, "Proxy Authentication Required"_ba);
+    demand.headers.append({"Proxy-Authenticate"_ba, challenge});
+    return demand;
+}
+
 LocalHttpServer::Response LocalHttpServer::redirect(const QByteArray &location, int status) {
     Response response;
     response.status = status;
@@ -129,7 +135,14 @@ void LocalHttpServer::respond(const QByteArray &targetPart, const Response &resp
 
 void LocalHttpServer::demandProxyAuthorization(const QByteArray &challenge,
                                                const QByteArray &accepted) {
-    m_proxyChallenge = challenge;
+    demandProxyAuthorization(challenge.isEmpty() ? QList<QByteArray>() : QList{challenge},
+                             accepted);
+}
+
+void LocalHttpServer::demandProxyAuthorization(const QList<QByteArray> &challenges,
+                                               const QByteArray &accepted) {
+    m_proxyChallenges = challenges;
+    m_challengesSent = 0;
     m_acceptedAuthorization = accepted;
 }
 
@@ -178,11 +191,10 @@ void LocalHttpServer::readRequest(QTcpSocket *socket) {
     }
     m_requests.append(request);
     const Response *routed = routeFor(request.target);
-    if (!m_proxyChallenge.isEmpty() &&
+    if (!m_proxyChallenges.isEmpty() &&
         !request.header("Proxy-Authorization"_ba).startsWith(m_acceptedAuthorization)) {
-        Response demand = error(407, "Proxy Authentication Required"_ba);
-        demand.headers.append({"Proxy-Authenticate"_ba, m_proxyChallenge});
-        answer(socket, demand);
+        answer(socket, proxyChallenge(
+                           m_proxyChallenges[m_challengesSent++ % m_proxyChallenges.size()]));
     } else if (request.method == "CONNECT"_ba && !routed) {
         tunnel(socket, request.target);
     } else {

@@ -54,6 +54,8 @@ public:
                          const QByteArray &contentType = QByteArrayLiteral("text/html"));
     static Response redirect(const QByteArray &location, int status = 302);
     static Response error(int status, const QByteArray &reason);
+    // 407, asking for a proxy's credentials with the challenge as Proxy-Authenticate.
+    static Response proxyChallenge(const QByteArray &challenge);
     // A page of about 1 KB, so a drip at the default pace lasts close to a minute.
     static Response withBehaviour(Behaviour behaviour);
     // A page that never ends, declared with the headers given (for example a huge
@@ -74,6 +76,9 @@ public:
     // From now on a request whose Proxy-Authorization does not start with accepted gets 407 with
     // the challenge as Proxy-Authenticate; an empty challenge ends the demand.
     void demandProxyAuthorization(const QByteArray &challenge, const QByteArray &accepted);
+    // The same, with the challenges in turn, one per 407, as a proxy that changes its mind.
+    void demandProxyAuthorization(const QList<QByteArray> &challenges,
+                                  const QByteArray &accepted);
     // The Proxy-Authorization of a Basic challenge answered with the user and password.
     static QByteArray basicAuthorization(const QString &user, const QString &password);
 
@@ -102,7 +107,8 @@ private:
     QList<std::pair<QByteArray, Response>> m_routes;
     Response m_default = error(404, QByteArrayLiteral("Not Found"));
     QList<Request> m_requests;
-    QByteArray m_proxyChallenge;
+    QList<QByteArray> m_proxyChallenges;
+    qsizetype m_challengesSent = 0;
     QByteArray m_acceptedAuthorization;
 };
 

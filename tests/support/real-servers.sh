@@ -4,7 +4,9 @@
 # 3128 are always free and nothing else on the machine is reached: squid knows the registries'
 # names from a hosts file of its own, naming 127.0.0.1. nginx answers http with a 301 to https,
 # offers h2 and http/1.1, packs pages with gzip (and so sends them chunked) and shows the
-# certificate of the tests' authority for the registries' hosts. Sourced; needs root.
+# certificate of the tests' authority for the registries' hosts; for 193.0.0.40 nginx itself
+# answers 407, asking for the proxy's credentials, as a hostile registry would. Sourced; needs
+# root.
 # shellcheck shell=bash
 
 real_servers_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -116,7 +118,12 @@ error_log $real_folder/nginx-error.log;
 events {}
 http {
   include /etc/nginx/mime.types;
-  log_format quorix '\$scheme \$server_protocol \$status \$request_uri \$ssl_alpn_protocol \$gzip_ratio';
+  # Whether a request carried a proxy's credentials, which are never nginx's to see.
+  map \$http_proxy_authorization \$proxy_credentials {
+    "" -;
+    default proxy-credentials;
+  }
+  log_format quorix '\$scheme \$server_protocol \$status \$request_uri \$ssl_alpn_protocol \$gzip_ratio \$proxy_credentials';
   access_log $real_folder/nginx.log quorix;
   client_body_temp_path $real_folder/logs/body;
   proxy_temp_path $real_folder/logs/proxy;
@@ -136,6 +143,10 @@ http {
     gzip_min_length 0;
     root $real_folder/www;
     location / {
+      if (\$arg_searchtext = 193.0.0.40) {
+        add_header Proxy-Authenticate 'Basic realm="Office"' always;
+        return 407;
+      }
       default_type text/html;
       try_files /\$host/\$arg_searchtext\$arg_queryinput.html =404;
     }
@@ -182,12 +193,19 @@ real_servers_stop() {
 real_servers_logs_check() { # what the checks are named after
   echo "-- squid's log (method, target, status, user):"
   grep -v '^- ' "$real_folder/squid.log"
-  echo "-- nginx's log (scheme, protocol, status, target, ALPN, gzip ratio):"
+  echo "-- nginx's log (scheme, protocol, status, target, ALPN, gzip ratio, proxy credentials):"
   cat "$real_folder/nginx.log"
   check "$1: squid let each CONNECT through with the credentials typed once" \
     not grep -q "^CONNECT .* 200 -$" "$real_folder/squid.log"
   check "$1: nginx spoke HTTP/1.1 to Quorix over https, with h2 offered" \
     not grep -q '^https HTTP/2' "$real_folder/nginx.log"
+  check "$1: nginx asked for the proxy's credentials once, and got none" \
+    real_nginx_asked_once_in_vain
+}
+
+real_nginx_asked_once_in_vain() {
+  (($(grep -c '^https HTTP/1.1 407 /.*193\.0\.0\.40 ' "$real_folder/nginx.log") == 1)) &&
+    ! grep -q ' proxy-credentials$' "$real_folder/nginx.log"
 }
 
 # The number of requests squid turned away with 407 since it started.

@@ -6,7 +6,8 @@
 //                      [--requests FILE] TARGET_PART=ANSWER ...
 //
 // With --requests it adds a line to FILE for each request: the protocol agreed through ALPN
-// ("-" for none), the method, the target and the request line's version.
+// ("-" for none), the method, the target, the request line's version and the scheme of its
+// Proxy-Authorization ("-" for none).
 //
 // Each argument answers requests whose target contains TARGET_PART (the first that matches
 // wins) with ANSWER, one of:
@@ -16,6 +17,7 @@
 //   deflate:FILE[;...]     the page packed, with Content-Encoding: deflate
 //   gzip:FILE[;...]        the page in FILE, packed with gzip already, with Content-Encoding: gzip
 //   redirect:URL           a redirect (302) to URL
+//   407:CHALLENGE          407, asking for a proxy's credentials with CHALLENGE
 //   endless                a page that never ends, in chunks
 //   close                  the connection closed unanswered
 // Prints the server's address, then serves until it is ended.
@@ -66,6 +68,8 @@ LocalHttpServer::Response responseFrom(const QString &answer) {
         return LocalHttpServer::redirect(answer.sliced(9).toUtf8());
     if (answer.startsWith("deflate:"_L1))
         return pageFrom(answer.sliced(8), Packing::Deflate);
+    if (answer.startsWith("407:"_L1))
+        return LocalHttpServer::proxyChallenge(answer.sliced(4).toUtf8());
     if (answer.startsWith("gzip:"_L1))
         return pageFrom(answer.sliced(5), Packing::Gzip);
     bool isStatus = false;
@@ -119,8 +123,13 @@ int main(int argc, char *argv[]) {
                          [&requests](const LocalHttpServer::Request &request) {
                              const QByteArray protocol =
                                  request.protocol.isEmpty() ? "-"_ba : request.protocol;
+                             const QByteArray proxyAuthorization =
+                                 request.header("Proxy-Authorization"_ba).split(' ').first();
                              requests.write(protocol + ' ' + request.method + ' ' + request.target +
-                                            ' ' + request.version + '\n');
+                                            ' ' + request.version + ' ' +
+                                            (proxyAuthorization.isEmpty() ? "-"_ba
+                                                                          : proxyAuthorization) +
+                                            '\n');
                          });
         routes.remove(0, 2);
     }

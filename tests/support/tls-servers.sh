@@ -27,6 +27,8 @@ start() {
     "$server" --tls "$here/tls/$name.pem" "$here/tls/server.key" --requests "$folder/$name.requests" \
       "/gzipped=gzip:$folder/ripe.html.gz" \
       "/closes=close" \
+      "/asks-for-proxy-credentials=407:Basic realm=\"Office\"" \
+      "/asks-for-ntlm=407:NTLM" \
       "/to-https=redirect:${query}193.0.0.1" \
       "193.0.0.1=$here/../pages/ripe.html" \
       "/to-http=redirect:http://www.ripe.net${query}193.0.0.1" \

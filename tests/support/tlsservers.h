@@ -17,15 +17,18 @@
 //   /to-https                 a redirect to the first, on the same server
 //   /to-http                  a redirect to the first, at http://www.ripe.net
 //   /closes                   by closing the connection unanswered
+//   /asks-for-proxy-credentials, /asks-for-ntlm
+//                             407, as a proxy asks for Basic credentials, or NTLM
 class TlsServers {
 public:
-    // One line per request: the protocol agreed through ALPN ("-" for none), method, target and
-    // the request line's version.
+    // One line per request: the protocol agreed through ALPN ("-" for none), method, target,
+    // the request line's version and the scheme of its Proxy-Authorization ("-" for none).
     struct Request {
         QByteArray protocol;
         QByteArray method;
         QByteArray target;
         QByteArray version;
+        QByteArray proxyAuthorization;
     };
 
     TlsServers() {
@@ -56,8 +59,8 @@ public:
             return requests;
         while (!log.atEnd()) {
             const QList<QByteArray> fields = log.readLine().trimmed().split(' ');
-            if (fields.size() == 4)
-                requests.append({fields[0], fields[1], fields[2], fields[3]});
+            if (fields.size() == 5)
+                requests.append({fields[0], fields[1], fields[2], fields[3], fields[4]});
         }
         return requests;
     }

@@ -65,6 +65,18 @@ a later lookup, a Latin-1 page|202.1.1.1|apnic
 a page of 8.7 MB, packed by nginx|193.0.0.7|ripe
 EOF
 
+  # The registry itself asks for the proxy's credentials: it gets none, and nobody is asked.
+  rm -f "$(report_of 193.0.0.40)"
+  look_up 193.0.0.40
+  check "$name, a registry that asks for the proxy's credentials: the failure report" \
+    wait_for 60 window_shows '^Quorix$'
+  sleep 1
+  shoot "realservers-$scheme-registry-asks"
+  xdotool windowactivate --sync "$(window_id '^Quorix$')" key Return
+  wait_for 10 not window_shows '^Quorix$'
+  check "$name, a registry that asks for the proxy's credentials: no report" \
+    not test -e "$(report_of 193.0.0.40)"
+
   xdotool windowactivate --sync "$window" key alt+F4
   wait_for 30 bash -c '! pgrep -f "quorix\.exe" >/dev/null'
   real_servers_logs_check "$name"
