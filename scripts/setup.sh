@@ -9,7 +9,8 @@ if [ "${1:-}" = --no-recommends ]; then
 fi
 
 missing=()
-for package in build-essential cmake qt6-base-dev desktop-file-utils appstream "$@"; do
+# Qt's private headers are for a test, which makes Qt's authenticators for each scheme.
+for package in build-essential cmake qt6-base-dev qt6-base-private-dev desktop-file-utils appstream "$@"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
     || missing+=("$package")
 done

@@ -6,10 +6,8 @@
 #   scripts/test.sh [PRESET...]   only these presets' suites, here, without fuzzing
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The real proxy and web server that the lookups in tests/realservers meet, and their display;
-# Qt's private network headers, with which a test makes proxies' challenges of each scheme.
-scripts/setup.sh squid nginx openssl iproute2 xvfb x11-utils openbox xdotool bc \
-  qt6-base-private-dev
+# The real proxy and web server that the lookups in tests/realservers meet, and their display.
+scripts/setup.sh squid nginx openssl iproute2 xvfb x11-utils openbox xdotool bc
 # The bills of materials' validator runs on Node.js, which may come from elsewhere than Debian.
 command -v npm >/dev/null || scripts/setup.sh nodejs npm
 presets=("$@")
