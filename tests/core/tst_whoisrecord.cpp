@@ -1,6 +1,7 @@
 #include "failure.h"
 #include "recordingreporter.h"
 #include "reportfile.h"
+#include "reportplaces.h"
 #include "smalldisk.h"
 #include "systemerror.h"
 #include "whoisrecord.h"

@@ -3,7 +3,7 @@
 #include "frmmain.h"
 #include "localhttpserver.h"
 #include "proxycredentialsdialog.h"
-#include "reportfile.h"
+#include "reportplaces.h"
 
 #include <QAbstractButton>
 #include <QApplication>

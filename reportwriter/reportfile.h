@@ -2,32 +2,15 @@
 
 #include "patience.h"
 #include "reportfailure.h"
+#include "reportoutput.h"
 
 #include <QFile>
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 #include <functional>
 #include <optional>
 
 namespace quorix {
-
-// Where a report goes: the file the written text ends up in. Every call may throw Failure.
-class ReportOutput {
-public:
-    virtual ~ReportOutput() = default;
-    virtual void create(const QString &path) = 0;
-    // The text as it comes, line ends (CR LF) included; a surrogate pair is never split
-    // between two writes.
-    virtual void write(QStringView text) = 0;
-    virtual void close() = 0;
-};
-
-// Where the report of an address may go, in the order to try them. On Windows
-// "c:\<address>.txt", then the same name in the user's Documents folder: since Vista only an
-// elevated program may create files at the root of drive C. Elsewhere "$HOME/<address>.txt",
-// where HOME falls back to the account's home folder; throws Failure when there is none.
-QStringList reportPlaces(const QString &addressText);
 
 // A report on disk, in the ANSI code page on Windows and UTF-8 elsewhere. Where its path is a
 // link, it goes where the link leads as the system follows it (reportdisk::resolveLinks). It is

@@ -10,13 +10,10 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_WIN
-#include <QStandardPaths>
 #include <qt_windows.h>
 #else
 #include <QStringEncoder>
 #include <cerrno>
-#include <pwd.h>
-#include <unistd.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -26,19 +23,6 @@ namespace quorix {
 using reportfailure::Stage;
 
 namespace {
-
-#ifndef Q_OS_WIN
-// Where a login would start: HOME, or else the home folder of the user's account entry.
-QString homeFolder() {
-    if (const QByteArray home = qgetenv("HOME"); !home.isEmpty())
-        return QDir::cleanPath(QFile::decodeName(home));
-    if (const passwd *account = getpwuid(getuid()); account && account->pw_dir && *account->pw_dir)
-        return QDir::cleanPath(QFile::decodeName(account->pw_dir));
-    throw Failure{FailureNumber::NoHomeFolder,
-                  u"The report file has no folder: HOME is not set, and the user account "
-                  "has no home folder."_s};
-}
-#endif
 
 #ifdef Q_OS_WIN
 // The ANSI code page. A character it lacks becomes the code page's replacement, never a
@@ -76,20 +60,6 @@ QString saveFileText(const char *text) {
 }
 
 } // namespace
-
-QStringList reportPlaces(const QString &addressText) {
-    const QString name = addressText + u".txt"_s;
-#ifdef Q_OS_WIN
-    QStringList places{u"c:\\"_s + name};
-    if (const QString documents =
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        !documents.isEmpty())
-        places.append(QDir::toNativeSeparators(QDir(documents).filePath(name)));
-    return places;
-#else
-    return {QDir(homeFolder()).filePath(name)};
-#endif
-}
 
 ReportFile::~ReportFile() {
     discard();
