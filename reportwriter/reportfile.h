@@ -22,6 +22,13 @@ namespace quorix {
 // allows. What a write stopped by a crash or a kill still leaves beside the report, the next write
 // of the same report removes (reportdisk::removeLeftovers says which files those are); the file
 // of a write under way is in use until after its move, and stays.
+//
+// QSaveFile does the plain part of this, and lends the failures its translated words. The rest is
+// why this is not one: a link is followed as the system follows it, and kept; on Linux the folder
+// is synced after the move, a file system that cannot sync being no failure; what a crashed write
+// left is removed, and nothing else; a hold of a scanner, a sync client or the search indexer is
+// waited out, and the failure of one that outlasts the wait names the program where Windows can
+// tell; the temporary name still fits beside a report whose name is near the file system's limit.
 class ReportFile final : public ReportOutput {
 public:
     explicit ReportFile(Pause pause = sleepFor)
