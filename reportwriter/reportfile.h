@@ -28,7 +28,7 @@ namespace quorix {
 // is synced after the move, a file system that cannot sync being no failure; what a crashed write
 // left is removed, and nothing else; a hold of a scanner, a sync client or the search indexer is
 // waited out, and the failure of one that outlasts the wait names the program where Windows can
-// tell; the temporary name still fits beside a report whose name is near the file system's limit.
+// tell.
 class ReportFile final : public ReportOutput {
 public:
     explicit ReportFile(Pause pause = sleepFor)
