@@ -1,7 +1,7 @@
 #include "whoisrecord.h"
 
 #include "failure.h"
-#include "reportfile.h"
+#include "reportoutput.h"
 
 #include <algorithm>
 

@@ -3,6 +3,7 @@
 #include "failure.h"
 #include "lookuprequest.h"
 #include "reportfile.h"
+#include "reportplaces.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // Times the whole extraction of a large registry page, and sed's tag removal on the same page.
 #include "failure.h"
 #include "largeripepage.h"
-#include "reportfile.h"
+#include "reportoutput.h"
 #include "whoisrecord.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "failure.h"
 #include "fuzzcheck.h"
 #include "pagedecoder.h"
-#include "reportfile.h"
+#include "reportoutput.h"
 #include "whoisrecord.h"
 
 #include <QString>

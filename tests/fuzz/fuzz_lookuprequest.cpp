@@ -3,7 +3,7 @@
 // and cannot add a part to the registry's query.
 #include "fuzzcheck.h"
 #include "lookuprequest.h"
-#include "reportfile.h"
+#include "reportplaces.h"
 
 #include <QFileInfo>
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "frmmain.h"
 #include "localhttpserver.h"
 #include "proxycredentialsdialog.h"
-#include "reportfile.h"
+#include "reportplaces.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -146,11 +146,11 @@ private:
 };
 
 // Where the reports go: a temporary home here; on Windows they go to the root of drive C.
-class ReportFolder {
+class ReportHome {
 public:
 #ifndef Q_OS_WIN
     // Whatever else the program might write, settings or a cache, lands in the home folder too.
-    ReportFolder() {
+    ReportHome() {
         qputenv("HOME", m_home.path().toLocal8Bit());
         for (const char *folder : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
             qunsetenv(folder);
@@ -211,7 +211,7 @@ public:
     QString reportPath(const QString &address) const { return reports.reportPath(address); }
 
     quorix::test::LocalHttpServer proxy;
-    ReportFolder reports;
+    ReportHome reports;
     FakeEditor editor;
     quorix::frmMain window;
 };

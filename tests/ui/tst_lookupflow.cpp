@@ -98,7 +98,7 @@ public:
             browser.complete(browser.navigations.last(), Page);
     }
 
-    ReportFolder reports;
+    ReportHome reports;
     FakeEditor editor;
     QWidget window;
     QLineEdit txtIP{&window};

@@ -2,32 +2,15 @@
 
 #include "patience.h"
 #include "reportfailure.h"
+#include "reportoutput.h"
 
 #include <QFile>
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 #include <functional>
 #include <optional>
 
 namespace quorix {
-
-// Where a report goes: the file the written text ends up in. Every call may throw Failure.
-class ReportOutput {
-public:
-    virtual ~ReportOutput() = default;
-    virtual void create(const QString &path) = 0;
-    // The text as it comes, line ends (CR LF) included; a surrogate pair is never split
-    // between two writes.
-    virtual void write(QStringView text) = 0;
-    virtual void close() = 0;
-};
-
-// Where the report of an address may go, in the order to try them. On Windows
-// "c:\<address>.txt", then the same name in the user's Documents folder: since Vista only an
-// elevated program may create files at the root of drive C. Elsewhere "$HOME/<address>.txt",
-// where HOME falls back to the account's home folder; throws Failure when there is none.
-QStringList reportPlaces(const QString &addressText);
 
 // A report on disk, in the ANSI code page on Windows and UTF-8 elsewhere. Where its path is a
 // link, it goes where the link leads as the system follows it (reportdisk::resolveLinks). It is
@@ -39,6 +22,13 @@ QStringList reportPlaces(const QString &addressText);
 // allows. What a write stopped by a crash or a kill still leaves beside the report, the next write
 // of the same report removes (reportdisk::removeLeftovers says which files those are); the file
 // of a write under way is in use until after its move, and stays.
+//
+// QSaveFile does the plain part of this, and lends the failures its translated words. The rest is
+// why this is not one: a link is followed as the system follows it, and kept; on Linux the folder
+// is synced after the move, a file system that cannot sync being no failure; what a crashed write
+// left is removed, and nothing else; a hold of a scanner, a sync client or the search indexer is
+// waited out, and the failure of one that outlasts the wait names the program where Windows can
+// tell.
 class ReportFile final : public ReportOutput {
 public:
     explicit ReportFile(Pause pause = sleepFor)

@@ -1,17 +1,14 @@
 #include "fileholders.h"
 
-#ifdef Q_OS_WIN
-#include "reportdisk.h"
+#include "nativepath_win.h"
 
 #include <qt_windows.h>
 #include <restartmanager.h>
 #include <string>
 #include <vector>
-#endif
 
 namespace quorix {
 
-#ifdef Q_OS_WIN
 namespace {
 
 // A Restart Manager session, which only lists: Quorix never asks it to close a program.
@@ -45,7 +42,7 @@ QStringList programsHolding(const QStringList &paths) {
     // In the form the files were reached in, which also names them past 260 characters.
     std::vector<std::wstring> names;
     for (const QString &path : paths)
-        names.push_back(reportdisk::nativePath(path));
+        names.push_back(nativePath(path));
     std::vector<LPCWSTR> files;
     for (const std::wstring &name : names)
         files.push_back(name.c_str());
@@ -76,10 +73,5 @@ QStringList programsHolding(const QStringList &paths) {
     }
     return programs;
 }
-#else
-QStringList programsHolding(const QStringList &) {
-    return {};
-}
-#endif
 
 } // namespace quorix

@@ -1,15 +1,9 @@
 #include "systemerror.h"
 
-#ifdef Q_OS_WIN
 #include <qt_windows.h>
-#else
-#include <cerrno>
-#include <system_error>
-#endif
 
 namespace quorix {
 
-#ifdef Q_OS_WIN
 int lastSystemError() {
     return int(GetLastError());
 }
@@ -29,20 +23,5 @@ QString systemErrorText(int error) {
     LocalFree(text);
     return message.isEmpty() ? QStringLiteral("Windows error %1").arg(error) : message;
 }
-#else
-int lastSystemError() {
-    return errno;
-}
-
-void clearSystemError() {
-    errno = 0;
-}
-
-QString systemErrorText(int error) {
-    if (error == 0)
-        return {};
-    return QString::fromStdString(std::generic_category().message(error));
-}
-#endif
 
 } // namespace quorix
