@@ -16,6 +16,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -721,26 +722,34 @@ void TestPageFetcher::refusingProxyIsNamed_data() {
 }
 
 // Qt's number for a proxy that refuses the connection, and whether it tells that from other
-// trouble with a tunnel's proxy, differ between its releases; the report names the proxy and
-// says it refused, and the number is Qt's.
+// trouble with a tunnel's proxy, differ between its releases: the failure is the fetcher's words
+// for one of the ways Qt reports it.
 void TestPageFetcher::refusingProxyIsNamed() {
     QFETCH(bool, https);
-    const QString address = https ? u"https://www.ripe.net/whois?searchtext=193.0.0.1"_s
-                                   : u"http://www.ripe.net/whois?searchtext=193.0.0.1"_s;
+    const QUrl address(https ? u"https://www.ripe.net/whois?searchtext=193.0.0.1"_s
+                             : u"http://www.ripe.net/whois?searchtext=193.0.0.1"_s);
     const quint16 port = LocalHttpServer::unusedPort();
     PageFetcher fetcher;
     useHttpProxy(port);
 
-    QVERIFY(load(fetcher, address));
+    QVERIFY(load(fetcher, address.toString()));
 
-    QCOMPARE(fetcher.LocationURL(), address);
-    const std::optional<quorix::Failure> failure = quorix::test::failureOf(fetcher);
+    QCOMPARE(fetcher.LocationURL(), address.toString());
+    const std::optional<Failure> failure = quorix::test::failureOf(fetcher);
     QVERIFY(failure);
-    QVERIFY(failure->number > QNetworkReply::NoError);
-    const QString proxy = u"The proxy 127.0.0.1:%1 "_s.arg(port);
-    QVERIFY2(failure->description.startsWith(proxy), qPrintable(failure->description));
-    QVERIFY2(failure->description.contains(u"refused"_s, Qt::CaseInsensitive),
-             qPrintable(failure->description));
+    // Qt 6.4 reports a tunnel's proxy that refuses as an unknown network error, in its own words.
+    const QList<loadfailure::Outcome> refusals{
+        endedIn(address, QNetworkReply::ConnectionRefusedError),
+        endedIn(address, QNetworkReply::ProxyConnectionRefusedError),
+        endedIn(address, QNetworkReply::UnknownNetworkError, u"Proxy connection refused"_s)};
+    QVERIFY2(std::any_of(refusals.begin(), refusals.end(),
+                         [&](const loadfailure::Outcome &refusal) {
+                             const Failure worded =
+                                 wordedFailure(throughProxy(refusal, httpProxyAt(port)));
+                             return worded.number == failure->number &&
+                                    worded.description == failure->description;
+                         }),
+             qPrintable(u"%1: %2"_s.arg(failure->number).arg(failure->description)));
 }
 
 void TestPageFetcher::proxyCredentialsGoOnlyToTheProxy_data() {
