@@ -1,6 +1,6 @@
 #include "loadfailure.h"
 
-#include "proxies.h"
+#include "systemproxy.h"
 #include "proxysignin.h"
 
 using namespace Qt::StringLiterals;

@@ -4,7 +4,7 @@
 #include "loadfailure.h"
 #include "pacer.h"
 #include "pagedecoder.h"
-#include "proxies.h"
+#include "systemproxy.h"
 
 #include <QAuthenticator>
 #include <QDeadlineTimer>
@@ -220,7 +220,7 @@ void PageFetcher::loadFinished() {
         .reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray(),
         .packed = !reply->rawHeader("Content-Encoding"_ba).isEmpty(),
         .certificateErrors = m_certificateErrors,
-        .proxy = reply->error() != QNetworkReply::NoError ? proxyFor(reply->url()) : std::nullopt,
+        .proxy = reply->error() != QNetworkReply::NoError ? systemProxyFor(reply->url()) : std::nullopt,
         .signIn = m_signIn.lastAnswer(),
     };
     if (std::optional<Failure> failure = loadfailure::of(outcome)) {
@@ -250,7 +250,7 @@ void PageFetcher::decodeSlices() {
 void PageFetcher::deadlinePassed() {
     const QUrl address = m_reply->url();
     stopLoad();
-    fail(loadfailure::deadlinePassed(address, m_answered ? std::nullopt : proxyFor(address),
+    fail(loadfailure::deadlinePassed(address, m_answered ? std::nullopt : systemProxyFor(address),
                                      m_answered, m_loadDeadline));
 }
 

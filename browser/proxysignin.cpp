@@ -1,6 +1,6 @@
 #include "proxysignin.h"
 
-#include "proxies.h"
+#include "systemproxy.h"
 
 #include <utility>
 

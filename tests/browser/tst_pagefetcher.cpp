@@ -1,5 +1,6 @@
 #include "failurecheck.h"
 #include "loadfailure.h"
+#include "loadoutcome.h"
 #include "localhttpserver.h"
 #include "pagefetcher.h"
 #include "proxycredentials.h"
@@ -15,15 +16,25 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+using quorix::Failure;
 using quorix::PageFetcher;
+using quorix::ProxyAnswer;
 using quorix::ProxyChallenge;
 using quorix::ProxyCredentials;
+using quorix::test::answeredWith;
+using quorix::test::endedIn;
+using quorix::test::httpProxyAt;
 using quorix::test::LocalHttpServer;
+using quorix::test::throughProxy;
 using quorix::test::useHttpProxy;
+using quorix::test::wordedFailure;
+namespace loadfailure = quorix::loadfailure;
 
 namespace {
 
@@ -59,6 +70,9 @@ enum class Trouble { ProxyCloses, ProxySilent, ServerCloses };
 // How a lookup reaches its page through a proxy.
 enum class Route { Http, Https, HttpThenHttps };
 
+// The failure of a load of the address through the proxy, as the fetcher words it.
+using ExpectedFailure = std::function<Failure(const QUrl &address, const QNetworkProxy &proxy)>;
+
 // The query the https stand-ins answer with tests/pages/ripe.html, and that page.
 const QString RipeQuery = u"/perl/whois?form_type=simple&full_query_string=&searchtext=193.0.0.1"_s;
 
@@ -71,6 +85,7 @@ QString ripePage() {
 
 Q_DECLARE_METATYPE(Trouble)
 Q_DECLARE_METATYPE(Route)
+Q_DECLARE_METATYPE(ExpectedFailure)
 
 class TestPageFetcher : public QObject {
     Q_OBJECT
@@ -83,11 +98,8 @@ private slots:
     void aboutBlankCompletesLater();
     void loadsPage_data();
     void loadsPage();
-    void httpErrorIsFailure_data();
-    void httpErrorIsFailure();
-    void transportErrorIsFailure_data();
-    void transportErrorIsFailure();
-    void refusedConnectionIsFailure();
+    void loadFails_data();
+    void loadFails();
     void deadlineCutsOffFetch_data();
     void deadlineCutsOffFetch();
     void newNavigationAbandonsRunningOne_data();
@@ -96,18 +108,12 @@ private slots:
     void httpsNeverRedirectsToHttp();
     void takesAddressesAsABrowserDoes_data();
     void takesAddressesAsABrowserDoes();
-    void pageOverTheLimitIsFailure_data();
-    void pageOverTheLimitIsFailure();
     void pageAtTheLimitLoads();
     void nextLoadAfterAnEndlessPageGoesOutAtOnce();
     void completionMayRunANestedLoop_data();
     void completionMayRunANestedLoop();
-    void brokenCompressedPageIsFailure_data();
-    void brokenCompressedPageIsFailure();
     void redirectsStopAtTheLimit_data();
     void redirectsStopAtTheLimit();
-    void redirectToAnotherSchemeIsRefused_data();
-    void redirectToAnotherSchemeIsRefused();
     void signsInToProxy_data();
     void signsInToProxy();
     void failureAtTheProxyNamesIt_data();
@@ -219,91 +225,129 @@ void TestPageFetcher::loadsPage() {
     QVERIFY(m_server->requests().last().header("user-agent"_ba).startsWith("Mozilla/5.0 ("));
 }
 
-void TestPageFetcher::httpErrorIsFailure_data() {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("answer");
-
-    QTest::newRow("404") << u"/missing"_s << 404 << u"404 Not Found"_s;
-    QTest::newRow("500") << u"/broken"_s << 500 << u"500 Internal Server Error"_s;
-}
-
-void TestPageFetcher::httpErrorIsFailure() {
-    QFETCH(QString, path);
-    QFETCH(int, status);
-    QFETCH(QString, answer);
-    PageFetcher fetcher;
-
-    QVERIFY(load(fetcher, m_server->url(path)));
-
-    QCOMPARE(fetcher.LocationURL(), m_server->url(path));
-    QCOMPARE_FAILURE(fetcher, status, u"The server 127.0.0.1 answered %1"_s.arg(answer));
-}
-
-void TestPageFetcher::transportErrorIsFailure_data() {
+void TestPageFetcher::loadFails_data() {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<int>("error");
-    QTest::addColumn<QString>("description");
+    QTest::addColumn<std::optional<LocalHttpServer::Response>>("served"); // at /fails
+    QTest::addColumn<Failure>("failure");
 
-    QTest::newRow("connection closed unanswered")
-        << m_server->url(u"/close"_s) << int(QNetworkReply::RemoteHostClosedError)
-        << u"Loading the page from 127.0.0.1 failed: Connection closed"_s;
-    const auto notWeb = [](const char *name, const QString &address) {
-        QTest::newRow(name) << address << int(QNetworkReply::ProtocolUnknownError)
-                            << u"\"%1\" is not a web address."_s.arg(address);
+    using E = QNetworkReply::NetworkError;
+    const auto row = [](const char *name, const QString &address, const Failure &failure,
+                        const std::optional<LocalHttpServer::Response> &served = std::nullopt) {
+        QTest::newRow(name) << address << served << failure;
     };
-    notWeb("empty address", QString());
-    notWeb("no scheme", u"www.ripe.net/perl/whois"_s);
-    notWeb("not a web scheme", u"ftp://127.0.0.1/whois"_s);
-    notWeb("malformed", u"http://[::1/"_s);
-    notWeb("no host", u"http:///whois?searchtext=1.2.3.4"_s);
+    const auto ended = [](const QString &address, E error, const QString &qtsWords) {
+        return wordedFailure(endedIn(QUrl(address), error, qtsWords));
+    };
+    const auto answered = [&](const char *name, const QString &path, int status,
+                              const QByteArray &reason) {
+        const QString address = m_server->url(path);
+        row(name, address, wordedFailure(answeredWith(QUrl(address), status, reason)));
+    };
+    const QString fails = m_server->url(u"/fails"_s);
+
+    answered("404", u"/missing"_s, 404, "Not Found"_ba);
+    answered("500", u"/broken"_s, 500, "Internal Server Error"_ba);
+    const QString closes = m_server->url(u"/close"_s);
+    row("connection closed unanswered", closes,
+        ended(closes, E::RemoteHostClosedError, u"Connection closed"_s));
+    const QString refuses = u"http://127.0.0.1:%1/whois"_s.arg(LocalHttpServer::unusedPort());
+    row("connection refused", refuses,
+        ended(refuses, E::ConnectionRefusedError, u"Connection refused"_s));
+
+    for (const auto &[name, address] : {std::pair{"empty address", QString()},
+                                        {"no scheme", u"www.ripe.net/perl/whois"_s},
+                                        {"not a web scheme", u"ftp://127.0.0.1/whois"_s},
+                                        {"malformed", u"http://[::1/"_s},
+                                        {"no host", u"http:///whois?searchtext=1.2.3.4"_s}})
+        row(name, address, loadfailure::notAWebAddress(address));
+
+    const Failure unknownScheme =
+        ended(fails, E::ProtocolUnknownError, u"Unknown protocol specified"_s);
+    row("redirect to file", fails, unknownScheme,
+        LocalHttpServer::redirect("file:///etc/hostname"_ba));
+    row("redirect to ftp", fails, unknownScheme,
+        LocalHttpServer::redirect("ftp://127.0.0.1/whois"_ba));
+
+    loadfailure::Outcome unpacked = endedIn(QUrl(fails), E::UnknownContentError);
+    unpacked.packed = true;
+    const Failure unpackable = wordedFailure(unpacked);
+    const auto packed = [](const QByteArray &encoding, const QByteArray &body) {
+        LocalHttpServer::Response response = LocalHttpServer::page(body);
+        response.headers.append({"Content-Encoding"_ba, encoding});
+        return response;
+    };
+    // zlib data: qCompress's, without Qt's length in front
+    const auto deflated = [&](const QByteArray &bytes) {
+        return packed("deflate"_ba, qCompress(bytes).sliced(4));
+    };
+    row("gzip, broken", fails, unpackable,
+        packed("gzip"_ba, "\x1f\x8b\x08\x00 not gzip at all"_ba));
+    row("deflate, a bomb", fails, unpackable,
+        deflated(QByteArray(PageFetcher::MaxPageBytes / 2, 'x')));
+
+    const Failure tooLarge = loadfailure::pageTooLarge(QUrl(fails), PageFetcher::MaxPageBytes);
+    const QByteArray huge = QByteArray::number(PageFetcher::MaxPageBytes * 1000);
+    row("endless, with a huge length", fails, tooLarge,
+        LocalHttpServer::endless({{"Content-Length"_ba, huge}}));
+    row("endless, chunked without a length", fails, tooLarge,
+        LocalHttpServer::endless({{"Transfer-Encoding"_ba, "chunked"_ba}}));
+    // Only the declared length can end this one before the deadline.
+    LocalHttpServer::Response declared =
+        LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Drip);
+    declared.headers.append({"Content-Length"_ba, huge});
+    row("huge length, body dripping", fails, tooLarge, declared);
+    row("one byte over", fails, tooLarge,
+        LocalHttpServer::page(QByteArray(PageFetcher::MaxPageBytes + 1, 'x')));
+    // Packed smaller than the limit, and only twice as large unpacked, so it is the unpacked
+    // bytes that pass the limit, not Qt's guard against compression bombs.
+    QByteArray random;
+    QRandomGenerator generator(6);
+    while (random.size() <= PageFetcher::MaxPageBytes)
+        random += QByteArray::number(generator.generate64(), 16);
+    row("compressed, larger once unpacked", fails, tooLarge, deflated(random));
 }
 
-void TestPageFetcher::transportErrorIsFailure() {
+// The completion comes later, never from within Navigate, and keeps the address asked for.
+void TestPageFetcher::loadFails() {
     QFETCH(QString, address);
-    QFETCH(int, error);
-    QFETCH(QString, description);
+    QFETCH(std::optional<LocalHttpServer::Response>, served);
+    QFETCH(Failure, failure);
+    if (served)
+        m_server->respond("/fails"_ba, *served);
     PageFetcher fetcher;
+    // Only a page's size may end the large ones.
+    fetcher.setDeadline(std::chrono::milliseconds(LargePageWait));
     QSignalSpy completed(&fetcher, &PageFetcher::DownloadComplete);
 
     fetcher.Navigate(address);
     QCOMPARE(completed.count(), 0);
-    QVERIFY(completed.wait(LoadWait));
+    QVERIFY(completed.wait(LargePageWait));
 
+    QCOMPARE(completed.count(), 1);
     QCOMPARE(fetcher.LocationURL(), address);
-    QCOMPARE_FAILURE(fetcher, error, description);
-}
-
-void TestPageFetcher::refusedConnectionIsFailure() {
-    const QString address = u"http://127.0.0.1:%1/whois"_s.arg(LocalHttpServer::unusedPort());
-    PageFetcher fetcher;
-
-    QVERIFY(load(fetcher, address));
-
-    QCOMPARE(fetcher.LocationURL(), address);
-    QCOMPARE_FAILURE(fetcher, QNetworkReply::ConnectionRefusedError,
-                     u"Loading the page from 127.0.0.1 failed: Connection refused"_s);
+    QCOMPARE_FAILURE(fetcher, failure.number, failure.description);
 }
 
 void TestPageFetcher::deadlineCutsOffFetch_data() {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("described");
-    QTest::newRow("silent server")
-        << u"/silent"_s << u"The server 127.0.0.1 did not answer within 0.3 seconds."_s;
-    QTest::newRow("dripping server")
-        << u"/drip"_s << u"The page from 127.0.0.1 did not arrive in full within 0.3 seconds."_s;
+    QTest::addColumn<bool>("answered"); // before the deadline passed
+    QTest::newRow("silent server") << u"/silent"_s << false;
+    QTest::newRow("dripping server") << u"/drip"_s << true;
 }
 
 void TestPageFetcher::deadlineCutsOffFetch() {
     QFETCH(QString, path);
-    QFETCH(QString, described);
+    QFETCH(bool, answered);
+    const QString address = m_server->url(path);
     PageFetcher fetcher;
     fetcher.setDeadline(300ms);
 
-    QVERIFY(load(fetcher, m_server->url(path)));
+    QVERIFY(load(fetcher, address));
 
-    QCOMPARE(fetcher.LocationURL(), m_server->url(path));
-    QCOMPARE_FAILURE(fetcher, QNetworkReply::TimeoutError, described);
+    QCOMPARE(fetcher.LocationURL(), address);
+    const Failure cutOff =
+        loadfailure::deadlinePassed(QUrl(address), std::nullopt, answered, 300ms);
+    QCOMPARE_FAILURE(fetcher, cutOff.number, cutOff.description);
 }
 
 void TestPageFetcher::newNavigationAbandonsRunningOne_data() {
@@ -353,9 +397,7 @@ void TestPageFetcher::usesProxyFromEnvironment() {
 
 void TestPageFetcher::httpsNeverRedirectsToHttp() {
     const TlsServers servers;
-    if (!servers.areThere())
-        QSKIP("no https stand-ins: the test's fixture starts them");
-    QVERIFY(TlsServers::trustTestAuthority());
+    TRUST_TLS_SERVERS_OR_SKIP(servers);
     LocalHttpServer proxy;
     QVERIFY(proxy.isListening());
     PageFetcher fetcher;
@@ -365,11 +407,12 @@ void TestPageFetcher::httpsNeverRedirectsToHttp() {
     QCOMPARE(fetcher.LocationURL(), servers.url(u"registries"_s, RipeQuery));
     QCOMPARE(fetcher.innerhtml(), ripePage());
 
-    QVERIFY(load(fetcher, servers.url(u"registries"_s, u"/to-http"_s)));
-    QCOMPARE(fetcher.LocationURL(), servers.url(u"registries"_s, u"/to-http"_s));
-    QCOMPARE_FAILURE(
-        fetcher, QNetworkReply::InsecureRedirectError,
-        u"The page from www.ripe.net was not loaded: it redirects from https to plain http."_s);
+    const QString toHttp = servers.url(u"registries"_s, u"/to-http"_s);
+    QVERIFY(load(fetcher, toHttp));
+    QCOMPARE(fetcher.LocationURL(), toHttp);
+    const Failure insecure =
+        wordedFailure(endedIn(QUrl(toHttp), QNetworkReply::InsecureRedirectError));
+    QCOMPARE_FAILURE(fetcher, insecure.number, insecure.description);
 }
 
 // What a browser's address bar sends for the address typed.
@@ -396,46 +439,6 @@ void TestPageFetcher::takesAddressesAsABrowserDoes() {
     QCOMPARE(m_server->requests().last().target, target);
 }
 
-void TestPageFetcher::pageOverTheLimitIsFailure_data() {
-    QTest::addColumn<LocalHttpServer::Response>("response");
-
-    const QByteArray huge = QByteArray::number(PageFetcher::MaxPageBytes * 1000);
-    QTest::newRow("endless, with a huge length")
-        << LocalHttpServer::endless({{"Content-Length"_ba, huge}});
-    QTest::newRow("endless, chunked without a length")
-        << LocalHttpServer::endless({{"Transfer-Encoding"_ba, "chunked"_ba}});
-    // Only the declared length can end this one before the deadline.
-    LocalHttpServer::Response declared =
-        LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Drip);
-    declared.headers.append({"Content-Length"_ba, huge});
-    QTest::newRow("huge length, body dripping") << declared;
-    QTest::newRow("one byte over")
-        << LocalHttpServer::page(QByteArray(PageFetcher::MaxPageBytes + 1, 'x'));
-
-    // Packed smaller than the limit, and only twice as large unpacked, so it is the unpacked
-    // bytes that pass the limit, not Qt's guard against compression bombs.
-    QByteArray unpacked;
-    QRandomGenerator random(6);
-    while (unpacked.size() <= PageFetcher::MaxPageBytes)
-        unpacked += QByteArray::number(random.generate64(), 16);
-    LocalHttpServer::Response deflated =
-        LocalHttpServer::page(qCompress(unpacked).sliced(4)); // zlib data, without Qt's length
-    deflated.headers.append({"Content-Encoding"_ba, "deflate"_ba});
-    QTest::newRow("compressed, larger once unpacked") << deflated;
-}
-
-void TestPageFetcher::pageOverTheLimitIsFailure() {
-    QFETCH(LocalHttpServer::Response, response);
-    m_server->respond("/too-large"_ba, response);
-    PageFetcher fetcher;
-    fetcher.setDeadline(std::chrono::milliseconds(LargePageWait));
-
-    QVERIFY(load(fetcher, m_server->url(u"/too-large"_s), LargePageWait));
-
-    QCOMPARE_FAILURE(fetcher, quorix::FailureNumber::PageTooLarge,
-                     u"The page from 127.0.0.1 is larger than 32 MiB."_s);
-}
-
 // A server in a process of its own sends an endless page as fast as the connection takes it, not
 // only while this thread lets it. Once the limit has stopped that page, the next load goes out at
 // once, not after the aborted connection or the deadline let it.
@@ -453,8 +456,9 @@ void TestPageFetcher::nextLoadAfterAnEndlessPageGoesOutAtOnce() {
     fetcher.setDeadline(std::chrono::milliseconds(LargePageWait));
 
     QVERIFY(load(fetcher, base + u"/endless"_s, LargePageWait));
-    QCOMPARE_FAILURE(fetcher, quorix::FailureNumber::PageTooLarge,
-                     u"The page from 127.0.0.1 is larger than 32 MiB."_s);
+    const Failure tooLarge =
+        loadfailure::pageTooLarge(QUrl(base + u"/endless"_s), PageFetcher::MaxPageBytes);
+    QCOMPARE_FAILURE(fetcher, tooLarge.number, tooLarge.description);
 
     QVERIFY(load(fetcher, base + u"/next"_s));
     QCOMPARE(fetcher.innerhtml(), u"<p>next</p>"_s);
@@ -514,33 +518,7 @@ void TestPageFetcher::pageAtTheLimitLoads() {
 
     QVERIFY(load(fetcher, m_server->url(u"/at-the-limit"_s), LargePageWait));
 
-    const QString page = fetcher.innerhtml();
-    QCOMPARE(page.size(), PageFetcher::MaxPageBytes);
-    QVERIFY(page.startsWith(u"<p>xxx"_s));
-}
-
-void TestPageFetcher::brokenCompressedPageIsFailure_data() {
-    QTest::addColumn<QByteArray>("encoding");
-    QTest::addColumn<QByteArray>("body");
-
-    QTest::newRow("gzip, broken") << "gzip"_ba
-                                  << "\x1f\x8b\x08\x00 not gzip at all"_ba;
-    QTest::newRow("deflate, a bomb")
-        << "deflate"_ba << qCompress(QByteArray(PageFetcher::MaxPageBytes / 2, 'x')).sliced(4);
-}
-
-void TestPageFetcher::brokenCompressedPageIsFailure() {
-    QFETCH(QByteArray, encoding);
-    QFETCH(QByteArray, body);
-    LocalHttpServer::Response response = LocalHttpServer::page(body);
-    response.headers.append({"Content-Encoding"_ba, encoding});
-    m_server->respond("/packed"_ba, response);
-    PageFetcher fetcher;
-
-    QVERIFY(load(fetcher, m_server->url(u"/packed"_s)));
-
-    QCOMPARE_FAILURE(fetcher, QNetworkReply::UnknownContentError,
-                     u"The page from 127.0.0.1 could not be unpacked."_s);
+    QCOMPARE(fetcher.innerhtml(), QString::fromLatin1(body));
 }
 
 void TestPageFetcher::redirectsStopAtTheLimit_data() {
@@ -562,33 +540,18 @@ void TestPageFetcher::redirectsStopAtTheLimit() {
     m_server->respond("/loop"_ba, LocalHttpServer::redirect("/loop"_ba));
     const QByteArray start =
         redirects < 0 ? "/loop"_ba : hop(PageFetcher::MaxRedirects + 1 - redirects);
+    const QString address = m_server->url(QString::fromLatin1(start));
     PageFetcher fetcher;
 
-    QVERIFY(load(fetcher, m_server->url(QString::fromLatin1(start))));
+    QVERIFY(load(fetcher, address));
 
-    if (loads)
+    if (loads) {
         QCOMPARE(fetcher.innerhtml(), u"<p>end</p>"_s);
-    else
-        QCOMPARE_FAILURE(fetcher, QNetworkReply::TooManyRedirectsError,
-                         u"Loading the page from 127.0.0.1 failed: Too many redirects"_s);
-}
-
-void TestPageFetcher::redirectToAnotherSchemeIsRefused_data() {
-    QTest::addColumn<QByteArray>("location");
-    QTest::newRow("file") << "file:///etc/hostname"_ba;
-    QTest::newRow("ftp") << "ftp://127.0.0.1/whois"_ba;
-}
-
-void TestPageFetcher::redirectToAnotherSchemeIsRefused() {
-    QFETCH(QByteArray, location);
-    m_server->respond("/elsewhere"_ba, LocalHttpServer::redirect(location));
-    PageFetcher fetcher;
-
-    QVERIFY(load(fetcher, m_server->url(u"/elsewhere"_s)));
-
-    QCOMPARE(fetcher.LocationURL(), m_server->url(u"/elsewhere"_s));
-    QCOMPARE_FAILURE(fetcher, QNetworkReply::ProtocolUnknownError,
-                     u"Loading the page from 127.0.0.1 failed: Unknown protocol specified"_s);
+        return;
+    }
+    const Failure tooMany = wordedFailure(
+        endedIn(QUrl(address), QNetworkReply::TooManyRedirectsError, u"Too many redirects"_s));
+    QCOMPARE_FAILURE(fetcher, tooMany.number, tooMany.description);
 }
 
 void TestPageFetcher::signsInToProxy_data() {
@@ -596,14 +559,13 @@ void TestPageFetcher::signsInToProxy_data() {
     QTest::addColumn<QByteArray>("challenge");
     QTest::addColumn<QByteArray>("accepted");
     QTest::addColumn<QStringList>("passwords"); // typed in turn, for the user "ann"
-    QTest::addColumn<QString>("failure");       // empty: the page loads
+    QTest::addColumn<ProxyAnswer>("signIn");    // how it ends; Given: the page loads
 
     const QByteArray basic = "Basic realm=\"Office\""_ba;
     const QByteArray right = LocalHttpServer::basicAuthorization(u"ann"_s, u"s3cr3t:pw"_s);
     const QString cancel = ScriptedAsker::Cancel;
-    const QString wants =
-        u"The proxy %1 wants a user name and password before it lets Quorix through."_s;
-    const QString refused = u"The proxy %1 refused the user name and password 3 times in a row."_s;
+    const ProxyAnswer given = ProxyAnswer::Given;
+    const ProxyAnswer declined = ProxyAnswer::Declined;
     // https: the proxy answers the CONNECT with 407. After a redirect, the tunnel's CONNECT is
     // the proxy's second challenge within the lookup, on a connection of its own.
     for (const Route route : {Route::Http, Route::Https, Route::HttpThenHttps}) {
@@ -613,25 +575,25 @@ void TestPageFetcher::signsInToProxy_data() {
                                                            : u"http, then https"_s;
             return &QTest::newRow(qPrintable(scheme + u", "_s + QLatin1StringView(name)));
         };
-        *row("answered") << route << basic << right << QStringList{u"s3cr3t:pw"_s} << QString();
-        *row("cancelled") << route << basic << right << QStringList{cancel} << wants;
+        *row("answered") << route << basic << right << QStringList{u"s3cr3t:pw"_s} << given;
+        *row("cancelled") << route << basic << right << QStringList{cancel} << declined;
         *row("wrong, then right") << route << basic << right
-                                  << QStringList{u"wrong"_s, u"s3cr3t:pw"_s} << QString();
+                                  << QStringList{u"wrong"_s, u"s3cr3t:pw"_s} << given;
         *row("wrong, then cancelled")
-            << route << basic << right << QStringList{u"wrong"_s, cancel} << wants;
+            << route << basic << right << QStringList{u"wrong"_s, cancel} << declined;
         *row("the same wrong answer three times")
-            << route << basic << right << QStringList(3, u"wrong"_s) << refused;
+            << route << basic << right << QStringList(3, u"wrong"_s)
+            << ProxyAnswer::RefusedTooOften;
         // Left to the system's sign-in first, as a challenge without a realm is; then asked.
         *row("Basic without a realm")
-            << route << "Basic"_ba << right << QStringList{u"s3cr3t:pw"_s} << QString();
+            << route << "Basic"_ba << right << QStringList{u"s3cr3t:pw"_s} << given;
     }
     // Where the system's sign-in gets through, nobody is asked. Anything Qt sends for NTLM
     // passes here, as the logged-on Windows user would.
     QTest::newRow("http, NTLM, the system's sign-in accepted")
-        << Route::Http << "NTLM"_ba
-        << "NTLM "_ba << QStringList() << QString();
+        << Route::Http << "NTLM"_ba << "NTLM "_ba << QStringList() << given;
     QTest::newRow("http, NTLM, the system's sign-in refused")
-        << Route::Http << "NTLM"_ba << right << QStringList{cancel} << wants;
+        << Route::Http << "NTLM"_ba << right << QStringList{cancel} << declined;
 }
 
 void TestPageFetcher::signsInToProxy() {
@@ -639,11 +601,10 @@ void TestPageFetcher::signsInToProxy() {
     QFETCH(QByteArray, challenge);
     QFETCH(QByteArray, accepted);
     QFETCH(QStringList, passwords);
-    QFETCH(QString, failure);
+    QFETCH(ProxyAnswer, signIn);
     const TlsServers servers;
-    if (route != Route::Http && !servers.areThere())
-        QSKIP("no https stand-ins: the test's fixture starts them");
-    QVERIFY(route == Route::Http || TlsServers::trustTestAuthority());
+    if (route != Route::Http)
+        TRUST_TLS_SERVERS_OR_SKIP(servers);
     LocalHttpServer proxy;
     QVERIFY(proxy.isListening());
     if (route == Route::HttpThenHttps)
@@ -670,8 +631,9 @@ void TestPageFetcher::signsInToProxy() {
         QCOMPARE(asker.challenges[i].realm, challenge.contains("Office") ? u"Office"_s : QString());
         QCOMPARE(asker.challenges[i].lastRefused, i > 0);
     }
-    if (!failure.isEmpty()) {
-        QCOMPARE_FAILURE(fetcher, 407, failure.arg(proxyName));
+    if (signIn != ProxyAnswer::Given) {
+        const Failure failure = loadfailure::signInFailed(httpProxyAt(proxy.port()), signIn);
+        QCOMPARE_FAILURE(fetcher, failure.number, failure.description);
         return;
     }
     QVERIFY_NO_FAILURE(fetcher);
@@ -687,9 +649,17 @@ void TestPageFetcher::signsInToProxy() {
 void TestPageFetcher::failureAtTheProxyNamesIt_data() {
     QTest::addColumn<bool>("https"); // otherwise http
     QTest::addColumn<Trouble>("trouble");
-    QTest::addColumn<int>("error");
-    QTest::addColumn<QString>("description"); // %1: the proxy, host:port
+    QTest::addColumn<ExpectedFailure>("failure");
 
+    const ExpectedFailure unanswered = [](const QUrl &address, const QNetworkProxy &proxy) {
+        return loadfailure::deadlinePassed(address, proxy, false, 300ms);
+    };
+    const auto closed = [](const QString &qtsWords) -> ExpectedFailure {
+        return [qtsWords](const QUrl &address, const QNetworkProxy &proxy) {
+            return wordedFailure(throughProxy(
+                endedIn(address, QNetworkReply::RemoteHostClosedError, qtsWords), proxy));
+        };
+    };
     for (const bool https : {false, true}) {
         const QString scheme = https ? u"https"_s : u"http"_s;
         const auto row = [&](const char *name) {
@@ -698,28 +668,21 @@ void TestPageFetcher::failureAtTheProxyNamesIt_data() {
         // Over HTTP/1.1 Qt 6.4 loses a request whose tunnel the proxy closed, and only the
         // deadline ends it.
         *row("proxy closes the connection unanswered")
-            << https << Trouble::ProxyCloses
-            << int(https ? QNetworkReply::TimeoutError : QNetworkReply::RemoteHostClosedError)
-            << (https ? u"The proxy %1 did not answer within 0.3 seconds."_s
-                      : u"The proxy %1 closed the connection before the page arrived."_s);
-        *row("proxy silent") << https << Trouble::ProxySilent << int(QNetworkReply::TimeoutError)
-                             << u"The proxy %1 did not answer within 0.3 seconds."_s;
+            << https << Trouble::ProxyCloses << (https ? unanswered : closed(QString()));
+        *row("proxy silent") << https << Trouble::ProxySilent << unanswered;
     }
     // Through the tunnel it is the server that closed it.
     QTest::newRow("https, server behind the proxy closes the connection")
-        << true << Trouble::ServerCloses << int(QNetworkReply::RemoteHostClosedError)
-        << u"Loading the page from www.ripe.net failed: Connection closed"_s;
+        << true << Trouble::ServerCloses << closed(u"Connection closed"_s);
 }
 
 void TestPageFetcher::failureAtTheProxyNamesIt() {
     QFETCH(bool, https);
     QFETCH(Trouble, trouble);
-    QFETCH(int, error);
-    QFETCH(QString, description);
+    QFETCH(ExpectedFailure, failure);
     const TlsServers servers;
-    if (https && !servers.areThere())
-        QSKIP("no https stand-ins: the test's fixture starts them");
-    QVERIFY(!https || TlsServers::trustTestAuthority());
+    if (https)
+        TRUST_TLS_SERVERS_OR_SKIP(servers);
     QString address = https ? servers.url(u"registries"_s, RipeQuery)
                             : u"http://www.ripe.net/whois?searchtext=193.0.0.1"_s;
     LocalHttpServer proxy;
@@ -748,8 +711,8 @@ void TestPageFetcher::failureAtTheProxyNamesIt() {
     QVERIFY(load(fetcher, address));
 
     QCOMPARE(fetcher.LocationURL(), address);
-    QCOMPARE_FAILURE(fetcher, error,
-                     QString(description).replace(u"%1"_s, u"127.0.0.1:%1"_s.arg(port)));
+    const Failure expected = failure(QUrl(address), httpProxyAt(port));
+    QCOMPARE_FAILURE(fetcher, expected.number, expected.description);
 }
 
 void TestPageFetcher::refusingProxyIsNamed_data() {
@@ -759,26 +722,34 @@ void TestPageFetcher::refusingProxyIsNamed_data() {
 }
 
 // Qt's number for a proxy that refuses the connection, and whether it tells that from other
-// trouble with a tunnel's proxy, differ between its releases; the report names the proxy and
-// says it refused, and the number is Qt's.
+// trouble with a tunnel's proxy, differ between its releases: the failure is the fetcher's words
+// for one of the ways Qt reports it.
 void TestPageFetcher::refusingProxyIsNamed() {
     QFETCH(bool, https);
-    const QString address = https ? u"https://www.ripe.net/whois?searchtext=193.0.0.1"_s
-                                   : u"http://www.ripe.net/whois?searchtext=193.0.0.1"_s;
+    const QUrl address(https ? u"https://www.ripe.net/whois?searchtext=193.0.0.1"_s
+                             : u"http://www.ripe.net/whois?searchtext=193.0.0.1"_s);
     const quint16 port = LocalHttpServer::unusedPort();
     PageFetcher fetcher;
     useHttpProxy(port);
 
-    QVERIFY(load(fetcher, address));
+    QVERIFY(load(fetcher, address.toString()));
 
-    QCOMPARE(fetcher.LocationURL(), address);
-    const std::optional<quorix::Failure> failure = quorix::test::failureOf(fetcher);
+    QCOMPARE(fetcher.LocationURL(), address.toString());
+    const std::optional<Failure> failure = quorix::test::failureOf(fetcher);
     QVERIFY(failure);
-    QVERIFY(failure->number > QNetworkReply::NoError);
-    const QString proxy = u"The proxy 127.0.0.1:%1 "_s.arg(port);
-    QVERIFY2(failure->description.startsWith(proxy), qPrintable(failure->description));
-    QVERIFY2(failure->description.contains(u"refused"_s, Qt::CaseInsensitive),
-             qPrintable(failure->description));
+    // Qt 6.4 reports a tunnel's proxy that refuses as an unknown network error, in its own words.
+    const QList<loadfailure::Outcome> refusals{
+        endedIn(address, QNetworkReply::ConnectionRefusedError),
+        endedIn(address, QNetworkReply::ProxyConnectionRefusedError),
+        endedIn(address, QNetworkReply::UnknownNetworkError, u"Proxy connection refused"_s)};
+    QVERIFY2(std::any_of(refusals.begin(), refusals.end(),
+                         [&](const loadfailure::Outcome &refusal) {
+                             const Failure worded =
+                                 wordedFailure(throughProxy(refusal, httpProxyAt(port)));
+                             return worded.number == failure->number &&
+                                    worded.description == failure->description;
+                         }),
+             qPrintable(u"%1: %2"_s.arg(failure->number).arg(failure->description)));
 }
 
 void TestPageFetcher::proxyCredentialsGoOnlyToTheProxy_data() {
@@ -802,9 +773,8 @@ void TestPageFetcher::proxyCredentialsGoOnlyToTheProxy() {
     QFETCH(QByteArray, challenge);
     QFETCH(QString, path);
     const TlsServers servers;
-    if (https && !servers.areThere())
-        QSKIP("no https stand-ins: the test's fixture starts them");
-    QVERIFY(!https || TlsServers::trustTestAuthority());
+    if (https)
+        TRUST_TLS_SERVERS_OR_SKIP(servers);
     LocalHttpServer proxy;
     QVERIFY(proxy.isListening());
     proxy.demandProxyAuthorization("Basic realm=\"Office\""_ba,
@@ -826,10 +796,10 @@ void TestPageFetcher::proxyCredentialsGoOnlyToTheProxy() {
 
     // Asked for the proxy alone, once.
     QCOMPARE(asker.challenges.size(), https ? 1 : 0);
-    if (challenge.isEmpty())
-        QCOMPARE_FAILURE(fetcher, 401, u"The server 127.0.0.1 answered 401 Unauthorized"_s);
-    else
-        QCOMPARE_FAILURE(fetcher, 407, quorix::loadfailure::notTheProxy(QUrl(address)).description);
+    const Failure failure = challenge.isEmpty()
+                                ? wordedFailure(answeredWith(QUrl(address), 401, "Unauthorized"_ba))
+                                : loadfailure::notTheProxy(QUrl(address));
+    QCOMPARE_FAILURE(fetcher, failure.number, failure.description);
     QList<QByteArray> sentToTheServer;
     if (https) {
         const QList<TlsServers::Request> seen = servers.requests(u"registries"_s).mid(before);
@@ -871,10 +841,9 @@ void TestPageFetcher::proxyThatKeepsAskingIsBounded() {
 
     QVERIFY(load(fetcher, u"http://www.ripe.net/whois?searchtext=193.0.0.1"_s));
 
-    const QString name = u"127.0.0.1:%1"_s.arg(proxy.port());
-    QCOMPARE_FAILURE(fetcher, 407,
-                     u"The proxy %1 refused the user name and password 3 times in a row."_s.arg(
-                         name));
+    const Failure refused =
+        loadfailure::signInFailed(httpProxyAt(proxy.port()), ProxyAnswer::RefusedTooOften);
+    QCOMPARE_FAILURE(fetcher, refused.number, refused.description);
     QCOMPARE(asker.challenges.size(), asked);
     // Qt may send a few more before the load is stopped, never thousands.
     QCOMPARE_LE(proxy.requests().size(), 2 * quorix::ProxySignIn::MaxChallenges);
@@ -897,9 +866,7 @@ void TestPageFetcher::readsOverHttp11Only_data() {
 void TestPageFetcher::readsOverHttp11Only() {
     QFETCH(QStringList, addresses);
     const TlsServers servers;
-    if (!servers.areThere())
-        QSKIP("no https stand-ins: the test's fixture starts them");
-    QVERIFY(TlsServers::trustTestAuthority());
+    TRUST_TLS_SERVERS_OR_SKIP(servers);
     const QString ripe = ripePage();
     QVERIFY(!ripe.isEmpty());
     qputenv("QT_NETWORK_H2C_ALLOWED", "1");

@@ -291,8 +291,7 @@ const LocalHttpServer::Response *LocalHttpServer::routeFor(const QByteArray &tar
 
 void useHttpProxy(quint16 port) {
 #ifdef Q_OS_WIN
-    QNetworkProxy::setApplicationProxy(
-        QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, port));
+    QNetworkProxy::setApplicationProxy(httpProxyAt(port));
 #else
     const QByteArray proxy = "http://127.0.0.1:"_ba + QByteArray::number(port);
     qputenv("http_proxy", proxy);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QString>
 #include <chrono>
@@ -117,5 +118,10 @@ private:
 // Internet settings, which the tests leave alone. Call it after the fetcher is made, for the
 // fetcher takes the system's settings.
 void useHttpProxy(quint16 port);
+
+// The proxy useHttpProxy sets, as the fetcher then finds it.
+inline QNetworkProxy httpProxyAt(quint16 port) {
+    return {QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port};
+}
 
 } // namespace quorix::test

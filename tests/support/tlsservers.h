@@ -6,6 +6,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QString>
+#include <QTest>
 
 // The https registry stand-ins that the tests' fixture (tls-servers.sh) starts on this machine,
 // one per certificate in tls/: "registries" for the registries' hosts from the test authority,
@@ -79,3 +80,12 @@ private:
     QString m_folder;
     QHash<QString, quint16> m_ports;
 };
+
+// Skips the test, or its row, when the fixture started no https stand-ins; otherwise this process
+// trusts their authority from now on.
+#define TRUST_TLS_SERVERS_OR_SKIP(servers)                                                         \
+    do {                                                                                           \
+        if (!(servers).areThere())                                                                 \
+            QSKIP("no https stand-ins: the test's fixture starts them");                           \
+        QVERIFY(TlsServers::trustTestAuthority());                                                 \
+    } while (false)

@@ -102,7 +102,7 @@ private:
 };
 
 // A stand-in "notepad" first on PATH that writes down the file it was started on. The reports it
-// was started on go with it.
+// was started on go with it, and its folder leaves PATH.
 class FakeEditor {
 public:
     FakeEditor() {
@@ -111,12 +111,15 @@ public:
             file.write(ScriptText + logPath().toLocal8Bit() + "\"\n");
             file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
         }
-        qputenv("PATH",
-                m_dir.path().toLocal8Bit() + QDir::listSeparator().toLatin1() + qgetenv("PATH"));
+        qputenv("PATH", m_dir.path().toLocal8Bit() + PathSeparator + qgetenv("PATH"));
     }
+    // Takes out its own folder only: a test may make the next editor before this one goes.
     ~FakeEditor() {
         for (const QString &report : starts())
             QFile::remove(report);
+        QByteArrayList path = qgetenv("PATH").split(PathSeparator);
+        path.removeOne(m_dir.path().toLocal8Bit());
+        qputenv("PATH", path.join(PathSeparator));
     }
 
     // The files the editor was started on, one per start.
@@ -130,6 +133,7 @@ public:
     void forget() { QFile::remove(logPath()); }
 
 private:
+    static inline const char PathSeparator = QDir::listSeparator().toLatin1();
 #ifdef Q_OS_WIN
     static constexpr char Script[] = "notepad.cmd";
     static constexpr char ScriptText[] = "@echo %~1>>\"";

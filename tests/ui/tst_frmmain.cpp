@@ -1,7 +1,8 @@
+#include "desktopbrowserstandin.h"
+#include "tabcycle.h"
 #include "windowtesting.h"
 
 #include <QAccessible>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,16 +15,6 @@
 using namespace Qt::StringLiterals;
 using namespace quorix;
 using quorix::test::LocalHttpServer;
-
-// Stands in for the desktop's web browser.
-class BrowserStandIn : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class TestFrmMain : public QObject {
     Q_OBJECT
@@ -64,7 +55,6 @@ private:
     QString status() const { return m_test->status(); }
     bool isReady() const { return m_test->isReady(); }
     void focusAddressBox();
-    QStringList tabCycle();
     QRect fromTwips(const QRect &twips) const;
 
     std::unique_ptr<WindowUnderTest> m_test;
@@ -234,13 +224,11 @@ void TestFrmMain::linkLabels_data() {
 void TestFrmMain::linkLabels() {
     QFETCH(QString, name);
     QFETCH(QUrl, opened);
-    BrowserStandIn browser;
-    QDesktopServices::setUrlHandler(u"http"_s, &browser, "open");
+    DesktopBrowserStandIn browser;
     auto *label = control<QLabel>(name);
 
     QTest::mouseClick(label, Qt::LeftButton);
 
-    QDesktopServices::unsetUrlHandler(u"http"_s);
     QCOMPARE(browser.opened, QList<QUrl>{opened});
     QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0, 0, 255));
@@ -404,20 +392,6 @@ void TestFrmMain::focusAddressBox() {
     QCOMPARE(QApplication::focusWidget(), txtIP());
 }
 
-// The controls' names as Tab visits them from the address box, or nothing if Tab never comes back.
-QStringList TestFrmMain::tabCycle() {
-    focusAddressBox();
-    QStringList cycle{txtIP()->objectName()};
-    for (int step = 0; step < 10; ++step) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        const QString name = QApplication::focusWidget()->objectName();
-        if (name == txtIP()->objectName())
-            return cycle;
-        cycle.append(name);
-    }
-    return {};
-}
-
 QRect TestFrmMain::fromTwips(const QRect &twips) const {
     const qreal xScale = m_window->logicalDpiX() / 1440.0;
     const qreal yScale = m_window->logicalDpiY() / 1440.0;
@@ -488,13 +462,14 @@ void TestFrmMain::controlsForKeyboardAndScreenReaders() {
     QCOMPARE(accessible->role(), role);
     QCOMPARE(accessible->text(QAccessible::Name), name);
     QCOMPARE(accessible->text(QAccessible::Description), description);
-    const QStringList cycle = tabCycle();
+    focusAddressBox();
+    QStringList cycle;
+    for (const QWidget *stop : tabCycleFrom(txtIP()))
+        cycle.append(stop->objectName());
     QCOMPARE(cycle, QStringList({u"txtIP"_s, u"cmdGo"_s, u"Label4"_s, u"Label5"_s}));
     QCOMPARE(cycle.indexOf(control), tabStop);
 
-    BrowserStandIn browser;
-    QDesktopServices::setUrlHandler(u"http"_s, &browser, "open");
-    const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"http"_s); });
+    DesktopBrowserStandIn browser;
     ModalBoxWatcher watcher;
     for (int key : keys) {
         focusAddressBox();
@@ -542,9 +517,7 @@ void TestFrmMain::focusedLinkIsMarked() {
     QFETCH(QString, link);
     QFETCH(int, tabs);
     auto *label = control<QLabel>(link);
-    BrowserStandIn browser;
-    QDesktopServices::setUrlHandler(u"http"_s, &browser, "open");
-    const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"http"_s); });
+    DesktopBrowserStandIn browser;
     const QImage unfocused = label->grab().toImage();
 
     focusAddressBox();

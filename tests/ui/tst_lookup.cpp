@@ -1,5 +1,6 @@
 // Whole lookups in the real window, against a local server that stands in as the HTTP proxy,
 // so the registries' own addresses are asked for unchanged.
+#include "loadoutcome.h"
 #include "tlsservers.h"
 #include "windowtesting.h"
 
@@ -13,7 +14,12 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using namespace quorix;
+using quorix::test::answeredWith;
+using quorix::test::endedIn;
+using quorix::test::httpProxyAt;
 using quorix::test::LocalHttpServer;
+using quorix::test::throughProxy;
+using quorix::test::wordedFailure;
 
 namespace {
 
@@ -50,8 +56,11 @@ const QByteArray ArinReport = "Search results for: 128.0.0.1\r\n"
                               "NetRange:   128.0.0.0 - 128.0.255.255\r\n"
                               "Questions: hostmaster@example.net\r\n";
 
-// A failure's number as Qt gives it, which for some errors differs between its releases.
-constexpr int QtsNumber = -1;
+// Where the window looks up 193.0.0.1, and the same over https.
+const QUrl RipeLookup(
+    u"http://www.ripe.net/perl/whois?form_type=simple&full_query_string=&searchtext=193.0.0.1"_s);
+const QUrl SecureRipeLookup(
+    u"https://www.ripe.net/perl/whois?form_type=simple&full_query_string=&searchtext=193.0.0.1"_s);
 
 // The number on a failure report's "Error Number" line; 0 if it has none.
 int reportedNumber(const QString &reportText) {
@@ -62,9 +71,15 @@ int reportedNumber(const QString &reportText) {
 // Makes a lookup fail, and gives the port of the proxy it goes through.
 using Trouble = std::function<quint16(WindowUnderTest &)>;
 
+// The failure the lookup through the proxy reports.
+using ExpectedFailure = std::function<Failure(const QNetworkProxy &proxy)>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(Trouble)
+Q_DECLARE_METATYPE(ExpectedFailure)
+Q_DECLARE_METATYPE(quorix::ProxyAnswer)
+Q_DECLARE_METATYPE(std::optional<quorix::Failure>)
 
 class TestLookup : public QObject {
     Q_OBJECT
@@ -158,8 +173,9 @@ void TestLookup::failedLookupLeavesTheWindowReady_data() {
     QTest::addColumn<Trouble>("trouble");
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("step");
-    QTest::addColumn<int>("number"); // or QtsNumber
-    QTest::addColumn<QString>("description"); // %1: the proxy, 127.0.0.1:port; %2: the report
+    QTest::addColumn<ExpectedFailure>("failure");
+    // The numbers Qt may give the failure, where its releases differ; empty: the failure's own.
+    QTest::addColumn<QList<int>>("qtsNumbers");
 
     const auto serve = [](const LocalHttpServer::Response &response) -> Trouble {
         return [response](WindowUnderTest &test) {
@@ -167,50 +183,71 @@ void TestLookup::failedLookupLeavesTheWindowReady_data() {
             return test.proxy.port();
         };
     };
+    const auto loadFailure = [](const loadfailure::Outcome &outcome) -> ExpectedFailure {
+        return [outcome](const QNetworkProxy &proxy) {
+            return wordedFailure(throughProxy(outcome, proxy));
+        };
+    };
+    const auto deadlinePassed = [](bool answered) -> ExpectedFailure {
+        return [answered](const QNetworkProxy &proxy) {
+            return loadfailure::deadlinePassed(RipeLookup, proxy, answered, 300ms);
+        };
+    };
     const QString complete = u"WebBrowser1_DownloadComplete"_s;
-    QTest::newRow("server error")
-        << u"193.0.0.1"_s << serve(LocalHttpServer::error(500, "Internal Server Error")) << complete
-        << 40 << 500 << u"The server www.ripe.net answered 500 Internal Server Error"_s;
+    const QList<int> own;
+    QTest::newRow("server error") << u"193.0.0.1"_s
+                                  << serve(LocalHttpServer::error(500, "Internal Server Error"))
+                                  << complete << 40
+                                  << loadFailure(
+                                         answeredWith(RipeLookup, 500, "Internal Server Error"))
+                                  << own;
     QTest::newRow("refused connection") << u"193.0.0.1"_s << Trouble([](WindowUnderTest &) {
         const quint16 port = LocalHttpServer::unusedPort();
         useHttpProxy(port);
         return port;
-    }) << complete << 40 << QtsNumber << u"The proxy %1 refused the connection."_s;
+    }) << complete << 40 << loadFailure(endedIn(RipeLookup, QNetworkReply::ConnectionRefusedError))
+                                        << QList<int>{QNetworkReply::ConnectionRefusedError,
+                                                      QNetworkReply::ProxyConnectionRefusedError};
     QTest::newRow("time-out") << u"193.0.0.1"_s
                               << serve(LocalHttpServer::withBehaviour(
                                      LocalHttpServer::Behaviour::Silent))
-                              << complete << 40 << int(QNetworkReply::TimeoutError)
-                              << u"The proxy %1 did not answer within 0.3 seconds."_s;
+                              << complete << 40 << deadlinePassed(false) << own;
     QTest::newRow("page too slow")
         << u"193.0.0.1"_s << serve(LocalHttpServer::withBehaviour(LocalHttpServer::Behaviour::Drip))
-        << complete << 40 << int(QNetworkReply::TimeoutError)
-        << u"The page from www.ripe.net did not arrive in full within 0.3 seconds."_s;
+        << complete << 40 << deadlinePassed(true) << own;
     QTest::newRow("endless page") << u"193.0.0.1"_s << Trouble([](WindowUnderTest &test) {
         test.proxy.respond("www.ripe.net",
                            LocalHttpServer::endless({{"Transfer-Encoding"_ba, "chunked"_ba}}));
         test.window.fetcher().setDeadline(std::chrono::milliseconds(LargePageWait));
         return test.proxy.port();
-    }) << complete << 40 << int(FailureNumber::PageTooLarge)
-                                  << u"The page from www.ripe.net is larger than 32 MiB."_s;
+    }) << complete << 40 << ExpectedFailure([](const QNetworkProxy &) {
+        return loadfailure::pageTooLarge(RipeLookup, PageFetcher::MaxPageBytes);
+    }) << own;
     LocalHttpServer::Response broken = LocalHttpServer::page("\x1f\x8b\x08\x00 not gzip at all"_ba);
     broken.headers.append({"Content-Encoding"_ba, "gzip"_ba});
+    loadfailure::Outcome unpacked = endedIn(RipeLookup, QNetworkReply::UnknownContentError);
+    unpacked.packed = true;
     QTest::newRow("broken compressed page")
-        << u"193.0.0.1"_s << serve(broken) << complete << 40
-        << int(QNetworkReply::UnknownContentError)
-        << u"The page from www.ripe.net could not be unpacked."_s;
+        << u"193.0.0.1"_s << serve(broken) << complete << 40 << loadFailure(unpacked) << own;
 #ifndef Q_OS_WIN // the root of drive C is always there
     QTest::newRow("unwritable report folder")
         << u"193.0.0.1"_s << Trouble([](WindowUnderTest &test) {
                qputenv("HOME", qgetenv("HOME") + "/missing");
                return test.proxy.port();
            })
-        << u"doParse"_s << 160 << int(QFileDevice::OpenError)
-        << u"The report file %2 could not be created: No such file or directory"_s;
+        << u"doParse"_s << 160 << ExpectedFailure([](const QNetworkProxy &) {
+               return Failure{QFileDevice::OpenError,
+                              u"The report file %1/193.0.0.1.txt could not be created: No such "
+                              "file or directory"_s.arg(qEnvironmentVariable("HOME"))};
+           })
+        << own;
 #endif
-    QTest::newRow("no registry")
-        << u"10.0.0.1"_s << Trouble([](WindowUnderTest &test) { return test.proxy.port(); })
-        << u"cmdGo_Click"_s << 430 << int(FailureNumber::NoRegistryForAddress)
-        << u"No regional Internet registry is known for the address 10.0.0.1."_s;
+    QTest::newRow("no registry") << u"10.0.0.1"_s << Trouble([](WindowUnderTest &test) {
+        return test.proxy.port();
+    }) << u"cmdGo_Click"_s << 430 << ExpectedFailure([](const QNetworkProxy &) {
+        return Failure{FailureNumber::NoRegistryForAddress,
+                       u"No regional Internet registry is known for the address 10.0.0.1."_s};
+    }) << own;
 }
 
 void TestLookup::failedLookupLeavesTheWindowReady() {
@@ -218,8 +255,8 @@ void TestLookup::failedLookupLeavesTheWindowReady() {
     QFETCH(Trouble, trouble);
     QFETCH(QString, operation);
     QFETCH(int, step);
-    QFETCH(int, number);
-    QFETCH(QString, description);
+    QFETCH(ExpectedFailure, failure);
+    QFETCH(QList<int>, qtsNumbers);
     const QByteArray homeFolder = qgetenv("HOME");
     const quint16 proxyPort = trouble(*m_test);
     ModalBoxWatcher watcher;
@@ -232,17 +269,12 @@ void TestLookup::failedLookupLeavesTheWindowReady() {
     QCOMPARE(box.icon, QMessageBox::Critical);
     // The description may hold a server's words, which a rich text would read as markup.
     QCOMPARE(box.textFormat, Qt::PlainText);
-    if (number == QtsNumber) {
-        number = reportedNumber(box.text);
-        QVERIFY2(number > 0, qPrintable(box.text));
+    Failure expected = failure(httpProxyAt(proxyPort));
+    if (!qtsNumbers.isEmpty()) {
+        expected.number = reportedNumber(box.text);
+        QVERIFY2(qtsNumbers.contains(expected.number), qPrintable(box.text));
     }
-    QCOMPARE(box.text,
-             failureReportText(operation,
-                               {number, QString(description)
-                                            .replace(u"%1"_s, u"127.0.0.1:%1"_s.arg(proxyPort))
-                                            .replace(u"%2"_s, qEnvironmentVariable("HOME") + u'/' +
-                                                                  address + u".txt"_s)},
-                               step));
+    QCOMPARE(box.text, failureReportText(operation, expected, step));
     QTRY_VERIFY(m_test->isReady());
     QVERIFY(m_test->editor.starts().isEmpty());
     QVERIFY(!QFile::exists(reportPath(address)));
@@ -289,36 +321,34 @@ void TestLookup::reportBelongsToTheAddressThatWasLookedUp() {
 void TestLookup::httpsLookup_data() {
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("path");
-    QTest::addColumn<int>("number");
-    QTest::addColumn<QString>("failure"); // none: the report is written
+    QTest::addColumn<std::optional<Failure>>("failure"); // none: the report is written
     const QString query = u"/perl/whois?form_type=simple&full_query_string=&searchtext=193.0.0.1"_s;
+    const auto refused = [](QSslError::SslError error) {
+        loadfailure::Outcome outcome =
+            endedIn(SecureRipeLookup, QNetworkReply::SslHandshakeFailedError);
+        outcome.certificateErrors = {QSslError(error)};
+        return std::optional(wordedFailure(outcome));
+    };
 
     QTest::newRow("http redirects to https on the same host")
-        << u"registries"_s << query << 0 << QString();
+        << u"registries"_s << query << std::optional<Failure>();
     QTest::newRow("a certificate for another host")
-        << u"other-host"_s << query << int(QNetworkReply::SslHandshakeFailedError)
-        << u"The page from www.ripe.net was not loaded: its certificate is for another host."_s;
+        << u"other-host"_s << query << refused(QSslError::HostNameMismatch);
     QTest::newRow("an expired certificate")
-        << u"expired"_s << query << int(QNetworkReply::SslHandshakeFailedError)
-        << u"The page from www.ripe.net was not loaded: its certificate has expired."_s;
+        << u"expired"_s << query << refused(QSslError::CertificateExpired);
     QTest::newRow("a certificate from an unknown authority")
-        << u"untrusted"_s << query << int(QNetworkReply::SslHandshakeFailedError)
-        << u"The page from www.ripe.net was not loaded: its certificate comes from an authority "
-           "this system does not trust."_s;
+        << u"untrusted"_s << query << refused(QSslError::CertificateUntrusted);
     QTest::newRow("https redirects to http")
-        << u"registries"_s << u"/to-http"_s << int(QNetworkReply::InsecureRedirectError)
-        << u"The page from www.ripe.net was not loaded: it redirects from https to plain http."_s;
+        << u"registries"_s << u"/to-http"_s
+        << loadfailure::of(endedIn(SecureRipeLookup, QNetworkReply::InsecureRedirectError));
 }
 
 void TestLookup::httpsLookup() {
     QFETCH(QString, server);
     QFETCH(QString, path);
-    QFETCH(int, number);
-    QFETCH(QString, failure);
+    QFETCH(std::optional<Failure>, failure);
     const TlsServers servers;
-    if (!servers.areThere())
-        QSKIP("no https stand-ins: the test's fixture starts them");
-    QVERIFY(TlsServers::trustTestAuthority());
+    TRUST_TLS_SERVERS_OR_SKIP(servers);
     const QString secure = servers.url(server, path);
     m_test = std::make_unique<WindowUnderTest>(); // without the plain pages
     m_test->proxy.respond("http://www.ripe.net/",
@@ -327,14 +357,14 @@ void TestLookup::httpsLookup() {
 
     lookUp(u"193.0.0.1"_s);
 
-    if (failure.isEmpty()) {
+    if (!failure) {
         QTRY_COMPARE(m_test->editor.starts(), QStringList{reportPath(u"193.0.0.1"_s)});
         QCOMPARE(report(u"193.0.0.1"_s), RipeReport);
         QVERIFY(watcher.boxes.isEmpty());
     } else {
         QTRY_COMPARE(watcher.boxes.size(), 1);
         QCOMPARE(watcher.boxes[0].text,
-                 failureReportText(u"WebBrowser1_DownloadComplete"_s, {number, failure}, 40));
+                 failureReportText(u"WebBrowser1_DownloadComplete"_s, *failure, 40));
         QVERIFY(m_test->editor.starts().isEmpty());
         QVERIFY(!QFile::exists(reportPath(u"193.0.0.1"_s)));
     }
@@ -348,25 +378,23 @@ void TestLookup::httpsLookup() {
 
 void TestLookup::lookupBehindAProxyThatWantsCredentials_data() {
     QTest::addColumn<QStringList>("passwords"); // typed in turn, as the user "ann"
-    QTest::addColumn<QString>("failure");       // empty: the report opens
+    QTest::addColumn<ProxyAnswer>("signIn");    // how it ends; Given: the report opens
 
     const QString cancel = ProxyDialogWatcher::Cancel;
-    QTest::newRow("answered") << QStringList{u"s3cr3t"_s} << QString();
-    QTest::newRow("wrong, then right") << QStringList{u"wr0ng"_s, u"s3cr3t"_s} << QString();
-    QTest::newRow("cancelled")
-        << QStringList{cancel}
-        << u"The proxy %1 wants a user name and password before it lets Quorix through."_s;
+    QTest::newRow("answered") << QStringList{u"s3cr3t"_s} << ProxyAnswer::Given;
+    QTest::newRow("wrong, then right")
+        << QStringList{u"wr0ng"_s, u"s3cr3t"_s} << ProxyAnswer::Given;
+    QTest::newRow("cancelled") << QStringList{cancel} << ProxyAnswer::Declined;
     QTest::newRow("wrong, then cancelled")
-        << QStringList{u"wr0ng"_s, cancel}
-        << u"The proxy %1 wants a user name and password before it lets Quorix through."_s;
+        << QStringList{u"wr0ng"_s, cancel} << ProxyAnswer::Declined;
     QTest::newRow("wrong three times")
-        << QStringList{u"wr0ng"_s, u"wr0ng2"_s, u"wr0ng3"_s}
-        << u"The proxy %1 refused the user name and password 3 times in a row."_s;
+        << QStringList{u"wr0ng"_s, u"wr0ng2"_s, u"wr0ng3"_s} << ProxyAnswer::RefusedTooOften;
 }
 
 void TestLookup::lookupBehindAProxyThatWantsCredentials() {
     QFETCH(QStringList, passwords);
-    QFETCH(QString, failure);
+    QFETCH(ProxyAnswer, signIn);
+    const bool loads = signIn == ProxyAnswer::Given;
     LocalHttpServer &proxy = m_test->proxy;
     proxy.demandProxyAuthorization("Basic realm=\"Office\""_ba,
                                    LocalHttpServer::basicAuthorization(u"ann"_s, u"s3cr3t"_s));
@@ -376,15 +404,16 @@ void TestLookup::lookupBehindAProxyThatWantsCredentials() {
 
     lookUp(u"193.0.0.1"_s);
 
-    if (failure.isEmpty()) {
+    if (loads) {
         QTRY_COMPARE(m_test->editor.starts(), QStringList{reportPath(u"193.0.0.1"_s)});
         QCOMPARE(report(u"193.0.0.1"_s), RipeReport);
         QVERIFY(boxes.boxes.isEmpty());
     } else {
         QTRY_COMPARE(boxes.boxes.size(), 1);
         const QString text = boxes.boxes[0].text;
-        QCOMPARE(text, failureReportText(u"WebBrowser1_DownloadComplete"_s,
-                                         {407, failure.arg(proxyName)}, 40));
+        QCOMPARE(text, failureReportText(
+                           u"WebBrowser1_DownloadComplete"_s,
+                           loadfailure::signInFailed(httpProxyAt(proxy.port()), signIn), 40));
         QVERIFY(!text.contains(u"s3cr3t"_s) && !text.contains(u"wr0ng"_s));
         QVERIFY(!QFile::exists(reportPath(u"193.0.0.1"_s)));
     }
@@ -395,7 +424,7 @@ void TestLookup::lookupBehindAProxyThatWantsCredentials() {
                  u"The proxy %1 wants a user name and password."_s.arg(proxyName));
         QCOMPARE(dialogs.dialogs[i].saysRefused, i > 0);
     }
-    if (failure.isEmpty()) {
+    if (loads) {
         // The next lookup goes through with the credentials taken, without asking. On Windows
         // the reports stand at the root of drive C, which outlives the test.
         QFile::remove(reportPath(u"193.0.0.1"_s));

@@ -1,4 +1,5 @@
 #include "proxycredentialsdialog.h"
+#include "tabcycle.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -37,7 +38,6 @@ private:
         return m_dialog->findChild<QDialogButtonBox *>()->button(which);
     }
     QWidget *controlNamed(const QString &name) const;
-    QList<QWidget *> tabCycle() const;
 
     std::unique_ptr<QWidget> m_window;
     ProxyCredentialsDialog *m_dialog = nullptr;
@@ -68,19 +68,6 @@ QWidget *TestProxyCredentialsDialog::controlNamed(const QString &name) const {
     if (name == u"Cancel"_s)
         return button(QDialogButtonBox::Cancel);
     return control<QWidget>(name);
-}
-
-// Where Tab goes from the user name box, round to where it started.
-QList<QWidget *> TestProxyCredentialsDialog::tabCycle() const {
-    QList<QWidget *> cycle{control<QLineEdit>(u"txtUser"_s)};
-    cycle.first()->setFocus();
-    for (int i = 0; i < 10; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        if (QApplication::focusWidget() == cycle.first())
-            break;
-        cycle.append(QApplication::focusWidget());
-    }
-    return cycle;
 }
 
 void TestProxyCredentialsDialog::showsWhatTheProxyAsked_data() {
@@ -144,7 +131,7 @@ void TestProxyCredentialsDialog::controlsForKeyboardAndScreenReaders() {
     QCOMPARE(accessible->text(QAccessible::Name), name);
     QCOMPARE(bool(accessible->state().passwordEdit), control == u"txtPassword"_s);
     QTest::keyClicks(this->control<QLineEdit>(u"txtUser"_s), u"ann"_s); // OK takes the focus now
-    QCOMPARE(tabCycle().indexOf(widget), tabStop);
+    QCOMPARE(tabCycleFrom(this->control<QLineEdit>(u"txtUser"_s)).indexOf(widget), tabStop);
 }
 
 void TestProxyCredentialsDialog::keysAnswerIt_data() {

@@ -1,23 +1,8 @@
 #include "textdecoder.h"
 
-#ifdef Q_OS_WIN
 #include <qt_windows.h>
-#endif
 
 namespace quorix {
-
-namespace {
-
-void appendDecoded(QString &text, QStringDecoder &decoder, QByteArrayView slice) {
-    const qsizetype start = text.size();
-    text.resize(start + decoder.requiredSpace(slice.size()));
-    const QChar *end = decoder.appendToBuffer(text.data() + start, slice);
-    text.truncate(end - text.constData());
-}
-
-} // namespace
-
-#ifdef Q_OS_WIN
 
 TextDecoder::TextDecoder(const Encoding &encoding) {
     if (encoding.kind == Encoding::Kind::Unicode)
@@ -42,20 +27,5 @@ void TextDecoder::appendTo(QString &text, QByteArrayView slice) {
     auto *out = reinterpret_cast<wchar_t *>(text.data() + start);
     text.truncate(start + MultiByteToWideChar(m_codePage, 0, slice.data(), size, out, size));
 }
-
-#else
-
-TextDecoder::TextDecoder(const Encoding &encoding)
-    : m_decoder(encoding.name) {}
-
-bool TextDecoder::isValid() const {
-    return m_decoder.isValid();
-}
-
-void TextDecoder::appendTo(QString &text, QByteArrayView slice) {
-    appendDecoded(text, m_decoder, slice);
-}
-
-#endif
 
 } // namespace quorix

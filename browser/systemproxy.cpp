@@ -1,4 +1,4 @@
-#include "proxies.h"
+#include "systemproxy.h"
 
 #include <QNetworkProxyFactory>
 #include <QUrl>
@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 
 namespace quorix {
 
-std::optional<QNetworkProxy> proxyFor(const QUrl &address) {
+std::optional<QNetworkProxy> systemProxyFor(const QUrl &address) {
     const QList<QNetworkProxy> proxies =
         QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(address));
     if (proxies.isEmpty())

@@ -23,6 +23,9 @@ public:
     void appendTo(QString &text, QByteArrayView slice);
 
 private:
+    // Appends what Qt's decoder makes of the slice.
+    static void appendDecoded(QString &text, QStringDecoder &decoder, QByteArrayView slice);
+
     QStringDecoder m_decoder;
 #ifdef Q_OS_WIN
     unsigned m_codePage = 0; // the encodings that Qt leaves to the system
