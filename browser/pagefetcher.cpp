@@ -99,7 +99,9 @@ void PageFetcher::send(const QNetworkRequest &request) {
     // of that proxy, whatever its realm or scheme; the sign-in decides that alone.
     m_network->clearAccessCache();
     m_answered = false;
-    m_sentUnanswered = false;
+    m_sends = 0;
+    m_sendsOfOurs = 1;
+    m_sendsOfQt = 0;
     m_body.clear();
     m_reply = m_network->get(request);
     // Qt's network thread reads no further ahead of this one than this, so a fast server
@@ -111,7 +113,7 @@ void PageFetcher::send(const QNetworkRequest &request) {
     connect(m_reply, &QNetworkReply::requestSent, this, &PageFetcher::requestSent);
     connect(m_reply, &QNetworkReply::redirected, this, [this] {
         m_answered = false;
-        m_sentUnanswered = false;
+        ++m_sendsOfOurs;
         m_signIn.proxyLetThrough();
     });
     connect(m_reply, &QNetworkReply::sslErrors, this,
@@ -140,13 +142,13 @@ void PageFetcher::setProxyCredentialsAsker(ProxyCredentialsAsker *asker) {
 void PageFetcher::proxyWantsCredentials(const QNetworkProxy &proxy, QAuthenticator *authenticator) {
     if (!m_reply)
         return;
-    // The time the user takes to answer is not the network's; a resend has only what is left.
-    m_challengeAnswered = true;
     m_challenger = proxy;
+    // The time the user takes to answer is not the network's; a resend has only what is left.
     const bool timing = m_deadlineTimer.isActive();
     const std::chrono::milliseconds left = m_deadlineTimer.remainingTimeAsDuration();
     m_deadlineTimer.stop();
-    if (m_signIn.answer(proxy, *authenticator) == ProxyAnswer::NotTheProxy) {
+    const ProxyAnswer answer = m_signIn.answer(proxy, *authenticator);
+    if (answer == ProxyAnswer::NotTheProxy) {
         // Stopped now: Qt's answer to the challenge (the system's sign-in, for NTLM) waits for
         // its thread's next event, which the abort comes before.
         const QUrl address = m_reply->url();
@@ -154,14 +156,15 @@ void PageFetcher::proxyWantsCredentials(const QNetworkProxy &proxy, QAuthenticat
         failLater(loadfailure::notTheProxy(address));
         return;
     }
+    m_sendsOfOurs += answer == ProxyAnswer::Given;
     if (m_reply && timing)
         m_deadlineTimer.start(left);
 }
 
 void PageFetcher::requestSent() {
-    const bool answeredHere = std::exchange(m_challengeAnswered, false);
-    if (!std::exchange(m_sentUnanswered, true) || answeredHere)
+    if (++m_sends - m_sendsOfOurs <= m_sendsOfQt)
         return;
+    ++m_sendsOfQt;
     const ProxyAnswer answer = m_signIn.resentByQt();
     if (answer == ProxyAnswer::RefusedTooOften || answer == ProxyAnswer::AskedTooOften)
         failLater(loadfailure::signInFailed(*m_challenger, answer));
@@ -169,7 +172,6 @@ void PageFetcher::requestSent() {
 
 void PageFetcher::headersArrived() {
     m_answered = true;
-    m_sentUnanswered = false;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 407)
         m_signIn.proxyLetThrough();

@@ -69,9 +69,12 @@ private:
     ProxySignIn m_signIn;
     QNetworkReply *m_reply = nullptr;
     bool m_answered = false; // the server has sent the head of its answer
-    // The request went out, and nothing but a proxy's challenge came back since.
-    bool m_sentUnanswered = false;
-    bool m_challengeAnswered = false; // since the request last went out
+    // Times the request went out, and the times the fetcher itself had it go out (the start,
+    // each redirect, each answer to a challenge): more sends are Qt's own answers. Counted
+    // rather than paired, as Qt tells of a send later, on its way between threads.
+    int m_sends = 0;
+    int m_sendsOfOurs = 0;
+    int m_sendsOfQt = 0;
     std::optional<QNetworkProxy> m_challenger; // the proxy that asked last
     QByteArray m_body;
     std::unique_ptr<PageDecoder> m_decoder;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 // The file system calls a report is written with, the same on each system, which has a file of
@@ -16,7 +17,7 @@ namespace quorix::reportdisk {
 int resolveLinks(const QString &path, QString &target);
 
 // A new file beside the target, for the report to be written into: gives its handle (a C
-// runtime file descriptor, for QFile to take over) and its name. On Linux it has no name until
+// runtime file descriptor) and its name. On Linux it has no name until
 // nameNew() where the file system allows. From its creation until its handle is closed the file
 // is in use, and removeLeftovers() spares it. It takes the rights of a new file, or, when it is
 // replacing an earlier report, is its owner's alone until takeRights() gives it the earlier one's.
@@ -27,6 +28,12 @@ void takeRights(int handle, const QString &earlier);
 
 // Gives a new file that has no name yet (name empty) its name beside the target, in name.
 int nameNew(int handle, const QString &target, QString &name);
+
+// All of the bytes, however many calls the system takes for them. Its own calls give the
+// system's reason for a failure, where a C runtime's would not (on a full disk Wine's takes what
+// fits and then says EINVAL) and Qt's, once a buffer fails, says "Unknown error".
+int writeAll(int handle, QByteArrayView bytes);
+void closeFile(int handle);
 
 // The file's bytes, and after a rename the folder's list of names, go to the disk, so a report
 // shown as saved outlives a loss of power. A file system that cannot sync is no failure.

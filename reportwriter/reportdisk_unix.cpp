@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -204,6 +205,20 @@ int nameNew(int handle, const QString &target, QString &name) {
             return errno;
         }
     }
+}
+
+int writeAll(int handle, QByteArrayView bytes) {
+    while (!bytes.isEmpty()) {
+        const ssize_t written = ::write(handle, bytes.data(), size_t(bytes.size()));
+        if (written < 0 && errno != EINTR)
+            return errno;
+        bytes = bytes.sliced(std::max<ssize_t>(written, 0));
+    }
+    return 0;
+}
+
+void closeFile(int handle) {
+    ::close(handle);
 }
 
 int syncFile(int handle) {

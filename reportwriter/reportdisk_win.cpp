@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <io.h>
 #include <qt_windows.h>
@@ -118,6 +119,22 @@ void takeRights(int, const QString &) {}
 // Made with its name.
 int nameNew(int, const QString &, QString &) {
     return 0;
+}
+
+int writeAll(int handle, QByteArrayView bytes) {
+    const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(handle));
+    while (!bytes.isEmpty()) {
+        DWORD written = 0;
+        const auto size = DWORD(std::min<qsizetype>(bytes.size(), MAXDWORD));
+        if (!WriteFile(file, bytes.data(), size, &written, nullptr))
+            return int(GetLastError());
+        bytes = bytes.sliced(written);
+    }
+    return 0;
+}
+
+void closeFile(int handle) {
+    _close(handle);
 }
 
 int syncFile(int handle) {

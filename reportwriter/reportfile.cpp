@@ -7,13 +7,17 @@
 #include "systemerror.h"
 
 #include <QCoreApplication>
+#include <QFileDevice>
 #include <QFileInfo>
+#include <utility>
 
 namespace quorix {
 
 using reportfailure::Stage;
 
 namespace {
+
+constexpr qsizetype WriteBlock = 64 * 1024;
 
 // The words of a QSaveFile, translated as its own.
 QString saveFileText(const char *text) {
@@ -42,34 +46,35 @@ void ReportFile::create(const QString &path) {
     openNew(earlier.exists());
     m_pending = true;
     if (earlier.exists())
-        reportdisk::takeRights(m_file.handle(), m_target);
+        reportdisk::takeRights(m_handle, m_target);
 }
 
 void ReportFile::openNew(bool replacing) {
-    int handle = -1;
-    if (const int error = reportdisk::createNew(m_target, replacing, handle, m_newName); error != 0)
+    if (const int error = reportdisk::createNew(m_target, replacing, m_handle, m_newName);
+        error != 0)
         fail(Stage::Created, QFileDevice::OpenError, systemErrorText(error));
-    if (!m_file.open(handle, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
-        fail(Stage::Created, m_file.error(), m_file.errorString());
+    m_unwritten.clear();
 }
 
-// A write that fails when the file's buffer goes to disk leaves only "Unknown error" in
-// errorString(); the system still holds its reason.
 void ReportFile::write(QStringView text) {
     encodeReport(text, m_bytes);
-    clearSystemError();
-    if (m_file.write(m_bytes) != m_bytes.size())
-        fail(Stage::Written, m_file.error(), reasonOfLastFailure());
+    m_unwritten.append(m_bytes);
+    if (m_unwritten.size() >= WriteBlock)
+        writeUnwritten();
+}
+
+void ReportFile::writeUnwritten() {
+    if (const int error = reportdisk::writeAll(m_handle, m_unwritten); error != 0)
+        fail(Stage::Written, QFileDevice::WriteError, systemErrorText(error));
+    m_unwritten.resize(0);
 }
 
 // The new report goes in place of the earlier one only once its last bytes are on the disk.
 void ReportFile::close() {
-    clearSystemError();
-    if (!m_file.flush())
-        fail(Stage::Written, m_file.error(), reasonOfLastFailure());
-    if (const int error = reportdisk::syncFile(m_file.handle()); error != 0)
+    writeUnwritten();
+    if (const int error = reportdisk::syncFile(m_handle); error != 0)
         fail(Stage::Written, QFileDevice::WriteError, systemErrorText(error));
-    if (const int error = reportdisk::nameNew(m_file.handle(), m_target, m_newName); error != 0)
+    if (const int error = reportdisk::nameNew(m_handle, m_target, m_newName); error != 0)
         fail(Stage::Saved, QFileDevice::RenameError, systemErrorText(error));
     if (m_beforeMove)
         m_beforeMove();
@@ -88,14 +93,9 @@ void ReportFile::moveInPlace() {
     m_pending = false;
     // Open until now, the file kept another write's removeLeftovers from taking it for what a
     // crash left.
-    m_file.close();
+    reportdisk::closeFile(std::exchange(m_handle, -1));
     if (const int error = reportdisk::syncFolderOf(m_target); error != 0)
         throw failure(Stage::Saved, QFileDevice::WriteError, systemErrorText(error));
-}
-
-QString ReportFile::reasonOfLastFailure() const {
-    const int error = lastSystemError();
-    return error != 0 ? systemErrorText(error) : m_file.errorString();
 }
 
 Failure ReportFile::failure(Stage stage, int number, const QString &reason,
@@ -118,7 +118,8 @@ void ReportFile::discard() {
         m_patience.attempt([&] { return reportdisk::removeFile(name); },
                            [&](int error) { return isBriefHold(error, name); });
     }
-    m_file.close();
+    if (m_handle >= 0)
+        reportdisk::closeFile(std::exchange(m_handle, -1));
 }
 
 } // namespace quorix

@@ -4,7 +4,7 @@
 #include "reportfailure.h"
 #include "reportoutput.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <functional>
@@ -47,8 +47,8 @@ public:
 
 private:
     void openNew(bool replacing);
+    void writeUnwritten();
     void moveInPlace();
-    QString reasonOfLastFailure() const;
     Failure failure(reportfailure::Stage stage, int number, const QString &reason,
                     std::optional<QStringList> holders = std::nullopt) const;
     // Removes the new file, leaving the earlier report alone; then throws.
@@ -59,10 +59,11 @@ private:
     Patience m_patience;
     QString m_path;    // as the failures name it
     QString m_target;  // where the report goes: what a link at m_path leads to
-    QFile m_file;      // the new report, beside the target until it replaces it
+    int m_handle = -1; // the new report, beside the target until it replaces it
     QString m_newName; // its name; none while it is unnamed
     bool m_pending = false;
-    QByteArray m_bytes; // the encoded text of a write; its room is kept for the next one
+    QByteArray m_bytes;     // the encoded text of a write; its room is kept for the next one
+    QByteArray m_unwritten; // what the writes gave, gathered for fewer calls to the system
     std::function<void()> m_beforeMove;
 };
 

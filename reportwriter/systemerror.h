@@ -4,11 +4,8 @@
 
 namespace quorix {
 
-// The calling thread's last system error: errno, or GetLastError() on Windows. Qt's file
-// classes keep only a generic text for some failures, while the system still holds its reason.
-int lastSystemError();
-void clearSystemError();
-// The system's own words for an error of lastSystemError(); empty for 0.
+// The system's own words for an error number: errno's, or GetLastError()'s on Windows; empty for
+// 0.
 QString systemErrorText(int error);
 
 } // namespace quorix

@@ -1,17 +1,8 @@
 #include "systemerror.h"
 
-#include <cerrno>
 #include <system_error>
 
 namespace quorix {
-
-int lastSystemError() {
-    return errno;
-}
-
-void clearSystemError() {
-    errno = 0;
-}
 
 QString systemErrorText(int error) {
     if (error == 0)

@@ -4,14 +4,6 @@
 
 namespace quorix {
 
-int lastSystemError() {
-    return int(GetLastError());
-}
-
-void clearSystemError() {
-    SetLastError(ERROR_SUCCESS);
-}
-
 QString systemErrorText(int error) {
     if (error == 0)
         return {};
