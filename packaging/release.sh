@@ -14,6 +14,10 @@
 # manifests, which say where its files are to be downloaded from: the folder QUORIX_RELEASE_URL
 # names, where $version stands for the version.
 set -euo pipefail
+# The signing secret reaches the Windows build alone (lib/signing-secret.sh).
+# shellcheck source=packaging/lib/signing-secret.sh
+source "${BASH_SOURCE[0]%/*}/lib/signing-secret.sh"
+take_signing_secret
 # shellcheck disable=SC2016 # $version is the manifests' placeholder
 release_url=${QUORIX_RELEASE_URL:-'https://www.corvanne.example/download/quorix/$version'}
 for file in QUORIX_SIGN_PKCS12 QUORIX_SIGN_CERTS QUORIX_SIGNATURES; do
@@ -44,16 +48,8 @@ case $certificate in
   1) ;;
   *) exit 1 ;;
 esac
-# The signing secret reaches the Windows build alone.
-password=${QUORIX_SIGN_PASSWORD-}
-has_password=${QUORIX_SIGN_PASSWORD+yes}
-unset QUORIX_SIGN_PASSWORD
 packaging/deb.sh
-if [ -n "$has_password" ]; then
-  program=$(QUORIX_SIGN_PASSWORD=$password packaging/windows-build.sh "${signing[@]}")
-else
-  program=$(packaging/windows-build.sh "${signing[@]}")
-fi
+program=$(with_signing_secret packaging/windows-build.sh "${signing[@]}")
 name=$(basename "$program")
 program=$windows/package/$name
 mkdir -p "$out"

@@ -21,6 +21,11 @@
 # release's signed files again. Either way the signatures of the files as they ship go into
 # build/windows/quorix-<version>-win64-signatures.tar.gz.
 set -euo pipefail
+# The signing secret leaves the environment before anything else runs: it reaches osslsigncode
+# alone, from here and from the run in Debian 13, to which it goes in a private file.
+# shellcheck source=packaging/lib/signing-secret.sh
+source "${BASH_SOURCE[0]%/*}/lib/signing-secret.sh"
+take_signing_secret
 signing=none
 linkage=()
 for option in "$@"; do
@@ -51,16 +56,8 @@ source packaging/on-debian13.sh
 
 scripts/setup.sh git g++-mingw-w64-x86-64-posix ninja-build wixl msitools zip faketime \
   osslsigncode openssl >&2
-# The signing secret reaches the signing alone, not the build's tools.
-password=${QUORIX_SIGN_PASSWORD-}
-has_password=${QUORIX_SIGN_PASSWORD+yes}
-unset QUORIX_SIGN_PASSWORD
 authenticode() { # windows-sign.sh's arguments
-  if [ -n "$has_password" ]; then
-    QUORIX_SIGN_PASSWORD=$password packaging/windows-sign.sh "$@"
-  else
-    packaging/windows-sign.sh "$@"
-  fi
+  with_signing_secret packaging/windows-sign.sh "$@"
 }
 QUORIX_WINDOWS_QT=$(packaging/windows-qt.sh "${linkage[@]}")
 export QUORIX_WINDOWS_QT
