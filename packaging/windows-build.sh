@@ -40,8 +40,8 @@ if [ -n "${QUORIX_SIGNATURES:-}" ]; then
   signing=attach
 fi
 # Files the environment names are found from wherever the command was given.
-for file in QUORIX_SIGN_PKCS12 QUORIX_SIGN_CERTS QUORIX_SIGNATURES; do
-  [ -f "${!file:-}" ] && export "$file=$(realpath "${!file}")"
+for file in QUORIX_SIGN_PKCS12 QUORIX_SIGN_CERTS QUORIX_SIGNATURES QUORIX_QT_SOURCE; do
+  [ -e "${!file:-}" ] && export "$file=$(realpath "${!file}")"
 done
 if [ "$signing" = sign ]; then
   certificate=0
@@ -59,11 +59,14 @@ scripts/setup.sh git g++-mingw-w64-x86-64-posix ninja-build wixl msitools zip fa
 authenticode() { # windows-sign.sh's arguments
   with_signing_secret packaging/windows-sign.sh "$@"
 }
+# Qt's source first: given a release's (QUORIX_QT_SOURCE), it must be of the version of the Qt
+# tools here.
+qt_source=$(packaging/qt-source.sh)
 QUORIX_WINDOWS_QT=$(packaging/windows-qt.sh "${linkage[@]}")
 export QUORIX_WINDOWS_QT
-qt_source=$(packaging/qt-source.sh)
 # Every time in the zip and the installer is the commit's; rcc's resource times too.
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+source packaging/lib/commit.sh
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(source_time)}
 export SOURCE_DATE_EPOCH
 # The zip carries the modes of the folders the install makes, which mkdir takes from the umask.
 umask 022
@@ -111,9 +114,7 @@ case $signing in
     ;;
 esac
 # The bill of materials has the checksums of the files as they ship, so it comes last.
-commit=$(git rev-parse HEAD)
-git diff --quiet HEAD || commit+="-modified"
-packaging/windows-notices.py "$stage/$name" --version "$version" --commit "$commit" \
+packaging/windows-notices.py "$stage/$name" --version "$version" --commit "$(source_commit)" \
   --homepage "$(cached CMAKE_PROJECT_HOMEPAGE_URL)" \
   --mingw-runtime build/windows/mingw-runtime.tsv --qt-prefix "$QUORIX_WINDOWS_QT" \
   --qt-source "$qt_source/pristine" --qt-source-files "$qt_source/download" \

@@ -15,17 +15,18 @@ source "${BASH_SOURCE[0]%/*}/../packaging/lib/signing-secret.sh"
 take_signing_secret
 hand_over_signing_secret
 trap '[ -z "${QUORIX_SIGN_PASSWORD_HANDOVER:-}" ] || rm -f -- "$QUORIX_SIGN_PASSWORD_HANDOVER"' EXIT
-# What a signed Windows build reads from this machine (packaging/windows-sign.sh): the key, the
-# certificates and a release's signatures, each a file wherever it is; inside, each is bound
-# read-only into the environment's /tmp under its variable's name.
-for file in QUORIX_SIGN_PKCS12 QUORIX_SIGN_CERTS QUORIX_SIGNATURES; do
-  [ -f "${!file:-}" ] && export "$file=$(realpath "${!file}")"
+# What a Windows build reads from this machine: the key, the certificates and a release's
+# signatures (packaging/windows-sign.sh), each a file, and a release's Qt source files
+# (packaging/qt-source.sh), a folder, wherever they are; inside, each is bound read-only into the
+# environment's /tmp under its variable's name.
+for file in QUORIX_SIGN_PKCS12 QUORIX_SIGN_CERTS QUORIX_SIGNATURES QUORIX_QT_SOURCE; do
+  [ -e "${!file:-}" ] && export "$file=$(realpath "${!file}")"
 done
 cd "$(dirname "$0")/.."
 checkout=$PWD
 if [ "$(id -u)" -ne 0 ]; then
   preserved=QUORIX_CACHE,XDG_CACHE_HOME,HOME,QUORIX_SIGN_PKCS12,QUORIX_SIGN_CERTS,QUORIX_SIGNATURES
-  preserved+=,QUORIX_SIGN_PASSWORD_HANDOVER,QUORIX_SIGN_PKCS11_MODULE,QUORIX_SIGN_KEY
+  preserved+=,QUORIX_QT_SOURCE,QUORIX_SIGN_PASSWORD_HANDOVER,QUORIX_SIGN_PKCS11_MODULE,QUORIX_SIGN_KEY
   preserved+=,QUORIX_SIGN_TIMESTAMP_URL
   exec sudo --preserve-env="$preserved" "$0" "$@"
 fi
@@ -68,9 +69,9 @@ fi
 mount --rbind /dev "$root/dev"
 mount -t proc proc "$root/proc"
 mount --rbind /sys "$root/sys"
-for file in QUORIX_SIGN_PKCS12 QUORIX_SIGN_CERTS QUORIX_SIGNATURES; do
-  if [ -f "${!file:-}" ]; then
-    touch "$root/tmp/$file"
+for file in QUORIX_SIGN_PKCS12 QUORIX_SIGN_CERTS QUORIX_SIGNATURES QUORIX_QT_SOURCE; do
+  if [ -e "${!file:-}" ]; then
+    if [ -d "${!file}" ]; then mkdir "$root/tmp/$file"; else touch "$root/tmp/$file"; fi
     mount --bind -o ro "${!file}" "$root/tmp/$file"
     export "$file=/tmp/$file"
   fi
