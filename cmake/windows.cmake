@@ -66,7 +66,7 @@ foreach(file ${mingw_runtime_files})
   string(APPEND mingw_runtime "${file}\t${path}\n")
 endforeach()
 # Where each part of the runtime comes from, for the licences that go with it
-# (packaging/windows-notices.py).
+# (packaging/lib/windows-notices.py).
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/mingw-runtime.tsv "${mingw_runtime}")
 
 # Tests run under Wine, with the DLLs found through its search path.

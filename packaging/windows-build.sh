@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program with MinGW-w64 and packs it: the program folder as
 # `cmake --install` lays it out, stripped, with the licences, notice and bill of materials of what
-# it ships (packaging/windows-notices.py), in build/windows/package/quorix-<version>-win64, and
+# it ships (packaging/lib/windows-notices.py), in build/windows/package/quorix-<version>-win64, and
 # beside build/windows/package its zip and its installers, named after the folder: .msi for all
 # users, -user.msi for the current user alone. Prints the
 # program folder. The same commit gives the same zip and installer, byte for byte, wherever and
@@ -14,7 +14,7 @@
 # ships them beside it with the MinGW-w64 runtime's: for comparing the two
 # (packaging/windows-startup.sh).
 #
-# --sign signs (packaging/windows-sign.sh, with the certificate the environment names) quorix.exe
+# --sign signs (packaging/lib/windows-sign.sh, with the certificate the environment names) quorix.exe
 # and every DLL built here before they are packed, and the installers once packed. With
 # QUORIX_SIGNATURES naming the signatures of a release (its
 # quorix-<version>-win64-signatures.tar.gz), they are attached instead, which gives that
@@ -45,23 +45,23 @@ for file in QUORIX_SIGN_PKCS12 QUORIX_SIGN_CERTS QUORIX_SIGNATURES QUORIX_QT_SOU
 done
 if [ "$signing" = sign ]; then
   certificate=0
-  "$(dirname "$0")/windows-sign.sh" configured || certificate=$?
+  "$(dirname "$0")/lib/windows-sign.sh" configured || certificate=$?
   if ((certificate == 1)); then
-    echo "--sign needs a certificate: QUORIX_SIGN_PKCS12 or QUORIX_SIGN_PKCS11_MODULE (packaging/windows-sign.sh)." >&2
+    echo "--sign needs a certificate: QUORIX_SIGN_PKCS12 or QUORIX_SIGN_PKCS11_MODULE (packaging/lib/windows-sign.sh)." >&2
   fi
   ((certificate == 0)) || exit 1
 fi
 cd "$(dirname "$0")/.."
-source packaging/on-debian13.sh
+source packaging/lib/on-debian13.sh
 
 scripts/setup.sh git g++-mingw-w64-x86-64-posix ninja-build wixl msitools zip faketime \
   osslsigncode openssl >&2
 authenticode() { # windows-sign.sh's arguments
-  with_signing_secret packaging/windows-sign.sh "$@"
+  with_signing_secret packaging/lib/windows-sign.sh "$@"
 }
 # Qt's source first: given a release's (QUORIX_QT_SOURCE), it must be of the version of the Qt
 # tools here.
-qt_source=$(packaging/qt-source.sh)
+qt_source=$(packaging/lib/qt-source.sh)
 QUORIX_WINDOWS_QT=$(packaging/windows-qt.sh "${linkage[@]}")
 export QUORIX_WINDOWS_QT
 # Every time in the zip and the installer is the commit's; rcc's resource times too.
@@ -114,7 +114,7 @@ case $signing in
     ;;
 esac
 # The bill of materials has the checksums of the files as they ship, so it comes last.
-packaging/windows-notices.py "$stage/$name" --version "$version" --commit "$(source_commit)" \
+packaging/lib/windows-notices.py "$stage/$name" --version "$version" --commit "$(source_commit)" \
   --homepage "$(cached CMAKE_PROJECT_HOMEPAGE_URL)" \
   --mingw-runtime build/windows/mingw-runtime.tsv --qt-prefix "$QUORIX_WINDOWS_QT" \
   --qt-source "$qt_source/pristine" --qt-source-files "$qt_source/download" \
@@ -128,7 +128,7 @@ rm -f "$zip"
 (cd "$stage" && find "$name" | LC_ALL=C sort | TZ=UTC zip -X -q -@ "../$name.zip")
 echo "Built $zip ($(du -h "$zip" | cut -f1))" >&2
 pack() { # the package, its scope
-  packaging/windows-msi.sh "$stage/$name" "$version" "$1" "$2" >&2
+  packaging/lib/windows-msi.sh "$stage/$name" "$version" "$1" "$2" >&2
   echo "Built $1 ($(du -h "$1" | cut -f1))" >&2
 }
 pack "build/windows/$name.msi" perMachine

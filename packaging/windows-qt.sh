@@ -16,7 +16,7 @@
 # when it is not. It runs in Debian 13 (scripts/debian13.sh), whose Qt it builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source packaging/on-debian13.sh
+source packaging/lib/on-debian13.sh
 linkage=static
 [ "${1:-}" = --dlls ] && { linkage=shared; shift; }
 checkout=$PWD
@@ -97,7 +97,7 @@ fi
 
 # One build folder per linkage, which ninja resumes; a second run of the same linkage waits for
 # the first rather than building into the same folder.
-pristine=$(packaging/qt-source.sh)/pristine
+pristine=$(packaging/lib/qt-source.sh)/pristine
 mkdir -p "$work"
 exec 9>"$work.lock"
 flock 9

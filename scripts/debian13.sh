@@ -16,8 +16,8 @@ take_signing_secret
 hand_over_signing_secret
 trap '[ -z "${QUORIX_SIGN_PASSWORD_HANDOVER:-}" ] || rm -f -- "$QUORIX_SIGN_PASSWORD_HANDOVER"' EXIT
 # What a Windows build reads from this machine: the key, the certificates and a release's
-# signatures (packaging/windows-sign.sh), each a file, and a release's Qt source files
-# (packaging/qt-source.sh), a folder, wherever they are; inside, each is bound read-only into the
+# signatures (packaging/lib/windows-sign.sh), each a file, and a release's Qt source files
+# (packaging/lib/qt-source.sh), a folder, wherever they are; inside, each is bound read-only into the
 # environment's /tmp under its variable's name.
 for file in QUORIX_SIGN_PKCS12 QUORIX_SIGN_CERTS QUORIX_SIGNATURES QUORIX_QT_SOURCE; do
   [ -e "${!file:-}" ] && export "$file=$(realpath "${!file}")"

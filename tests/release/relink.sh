@@ -51,7 +51,7 @@ mismatch=$work/mismatch
 mkdir "$mismatch"
 sed 's/^Version: .*/Version: 6.0.0-1/' "$sources"/qt6-base_*.dsc >"$mismatch/qt6-base_6.0.0-1.dsc"
 refused() {
-  ! QUORIX_QT_SOURCE=$mismatch "$work/quorix-$version/packaging/qt-source.sh" >/dev/null \
+  ! QUORIX_QT_SOURCE=$mismatch "$work/quorix-$version/packaging/lib/qt-source.sh" >/dev/null \
     2>"$work/refusal" && grep -qF "is qt6-base 6.0.0-1, but Debian 13's Qt tools" "$work/refusal"
 }
 check "Qt's source of another version than Debian 13's Qt tools is refused, saying so" refused

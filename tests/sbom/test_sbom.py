@@ -13,7 +13,7 @@ import textwrap
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PACKAGING = os.path.join(HERE, "..", "..", "packaging")
+PACKAGING = os.path.join(HERE, "..", "..", "packaging", "lib")
 COMMIT = "0123456789abcdef0123456789abcdef01234567"
 EPOCH = "1765584000"
 PATCH = "--- a/src/corelib/io/qfile.cpp\n+++ b/src/corelib/io/qfile.cpp\n@@ -1 +1 @@\n-a\n+b\n"

@@ -4,14 +4,14 @@
 # files in download/ (.dsc, .orig.tar.xz, .debian.tar.xz) and the source they unpack to, with
 # Debian's patches, in pristine/. Fetches them from Debian's mirror when they are not there.
 #
-#   [QUORIX_QT_SOURCE=FOLDER] packaging/qt-source.sh
+#   [QUORIX_QT_SOURCE=FOLDER] packaging/lib/qt-source.sh
 #
 # Given a folder holding the package's files, as a release carries them, it takes them from there
 # instead, checked by dpkg-source against the .dsc; they must be of the version of Debian 13's Qt
 # tools, which the cross build runs. The folder may be anywhere: scripts/debian13.sh binds it.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-source packaging/on-debian13.sh
+cd "$(dirname "$0")/../.."
+source packaging/lib/on-debian13.sh
 given=${QUORIX_QT_SOURCE:-}
 scripts/setup.sh qt6-base-dev-tools dpkg-dev >&2
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
@@ -51,7 +51,7 @@ if [ ! -e "$work/pristine.done" ]; then
       cp "$dsc" "${files[@]/#/$given/}" "$work/download/"
       (cd "$work/download" && dpkg-source -x ./*.dsc ../pristine >&2)
     else
-      packaging/deb-src.sh >&2
+      packaging/lib/deb-src.sh >&2
       (cd "$work/download" && apt-get source -qq --download-only "qt6-base=$version" >&2 \
         && dpkg-source -x --no-check ./*.dsc ../pristine >&2)
     fi

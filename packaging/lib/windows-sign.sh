@@ -26,9 +26,9 @@
 set -euo pipefail
 # The children never see the password in their environment.
 # shellcheck source=packaging/lib/signing-secret.sh
-source "${BASH_SOURCE[0]%/*}/lib/signing-secret.sh"
+source "${BASH_SOURCE[0]%/*}/signing-secret.sh"
 take_signing_secret
-checkout=$(cd "$(dirname "$0")/.." && pwd)
+checkout=$(cd "$(dirname "$0")/../.." && pwd)
 
 # 1 is kept for "no certificate" (configured).
 fail() {

@@ -351,10 +351,15 @@ def notice(version, qt_version, qt_dlls, source, patches, homepage, mingw):
             f"This Qt is {built}",
             "You may relink Quorix with a Qt you have changed. Quorix's complete source, with the "
             "scripts that build this quorix.exe, is published beside the release as "
-            f"quorix-{version}-source.tar.gz. Add your changes to Qt as a patch in "
-            "packaging/qt-patches (named in the file series there) and run "
-            "packaging/windows-build.sh on Debian: it builds that Qt and links quorix.exe with "
-            "it, as packaging/README.md tells.",
+            f"quorix-{version}-source.tar.gz. On Debian 12 or 13, in a folder holding it and "
+            f"Qt's source files named above: (1) unpack it: tar -xzf quorix-{version}-source.tar.gz; "
+            f"(2) add your changes to Qt as a patch in quorix-{version}/packaging/qt-patches and "
+            "name it in the file series there; (3) run QUORIX_QT_SOURCE=. "
+            f"quorix-{version}/packaging/windows-build.sh. It checks that Debian 13's Qt tools "
+            f"are qt6-base {qt_version}, as Qt's source is, builds that Qt from Qt's source files "
+            "with the patches, links quorix.exe with it and packs it, in "
+            f"quorix-{version}/build/debian13/windows. Without a change, it gives this quorix.exe "
+            "byte for byte. packaging/README.md in the source tells more.",
             "The libraries built into Qt have their licences in licenses\\Qt\\<library>. The "
             f"MinGW-w64 runtime ({and_list(mingw)}), linked into quorix.exe too, has its licences "
             f"in licenses\\MinGW-w64: {gcc}",
@@ -377,7 +382,7 @@ def main():
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
     folder = Folder(args.program)
-    checkout = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    checkout = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
     subject = cyclonedx.quorix(args.version, args.commit, args.homepage)
     license = folder.copy(os.path.join(checkout, "LICENSE"), "licenses/Quorix/LICENSE.txt")
