@@ -7,7 +7,7 @@
 # whenever it is built; packaging/reproduce.sh checks that.
 #
 # Given a code-signing certificate (QUORIX_SIGN_PKCS12 or QUORIX_SIGN_PKCS11_MODULE, see
-# packaging/lib/windows-sign.sh), quorix.exe, the DLLs built here and both installers are signed, and
+# packaging/lib/windows-sign.sh), quorix.exe and both installers are signed, and
 # the release carries their detached signatures (quorix-<version>-win64-signatures.tar.gz); with
 # QUORIX_SIGNATURES naming such a file, those signatures are attached instead (reproduce.sh).
 # Without either the Windows files are not signed. The release also carries winget's and Scoop's

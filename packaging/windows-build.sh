@@ -8,14 +8,17 @@
 # whenever they are built. The first run also builds Qt for Windows (a quarter of an hour); later
 # runs reuse it from the cache.
 #
-#   packaging/windows-build.sh [--sign] [--dlls]
+#   [QUORIX_QT_SOURCE=FOLDER] packaging/windows-build.sh [--sign]
 #
-# quorix.exe is one program file, with Qt linked in. --dlls builds it with Qt as DLLs instead, and
-# ships them beside it with the MinGW-w64 runtime's: for comparing the two
-# (packaging/windows-startup.sh).
+# quorix.exe is one program file, with Qt and the MinGW-w64 runtime linked in. Qt's source is
+# Debian's qt6-base at the version of Debian 13's Qt tools, fetched from Debian's mirror, or the
+# files a release carries (qt6-base_<version>.dsc, .orig.tar.xz and .debian.tar.xz) in FOLDER,
+# which must be of that version (packaging/lib/qt-source.sh). Run from a release's source archive,
+# with the release's Qt source files, it gives the release's quorix.exe; with a patch added to
+# packaging/qt-patches, quorix.exe relinked with that Qt (packaging/README.md).
 #
-# --sign signs (packaging/lib/windows-sign.sh, with the certificate the environment names) quorix.exe
-# and every DLL built here before they are packed, and the installers once packed. With
+# --sign signs (packaging/lib/windows-sign.sh, with the certificate the environment names)
+# quorix.exe before it is packed, and the installers once packed. With
 # QUORIX_SIGNATURES naming the signatures of a release (its
 # quorix-<version>-win64-signatures.tar.gz), they are attached instead, which gives that
 # release's signed files again. Either way the signatures of the files as they ship go into
@@ -27,11 +30,9 @@ set -euo pipefail
 source "${BASH_SOURCE[0]%/*}/lib/signing-secret.sh"
 take_signing_secret
 signing=none
-linkage=()
 for option in "$@"; do
   case $option in
     --sign) signing=sign ;;
-    --dlls) linkage=(--dlls) ;;
     *) echo "Unknown option $option" >&2; exit 1 ;;
   esac
 done
@@ -62,7 +63,7 @@ authenticode() { # windows-sign.sh's arguments
 # Qt's source first: given a release's (QUORIX_QT_SOURCE), it must be of the version of the Qt
 # tools here.
 qt_source=$(packaging/lib/qt-source.sh)
-QUORIX_WINDOWS_QT=$(packaging/windows-qt.sh "${linkage[@]}")
+QUORIX_WINDOWS_QT=$(packaging/windows-qt.sh)
 export QUORIX_WINDOWS_QT
 # Every time in the zip and the installer is the commit's; rcc's resource times too.
 source packaging/lib/commit.sh
@@ -84,17 +85,14 @@ stage=build/windows/package
 rm -rf "$stage"
 cmake --install build/windows --prefix "$stage/$name" >/dev/null
 # strip stamps the PE headers with SOURCE_DATE_EPOCH in place of the link's 0.
-find "$stage/$name" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+find "$stage/$name" -name '*.exe' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 
-# Authenticode covers what is built here: quorix.exe, and Qt's DLLs and plugins, which are built
-# from Debian's source with the project's patches. The MinGW-w64 runtime DLLs ship as Debian
-# built them. Signed before they are packed, so that the zip and the installers hold them signed.
+# Authenticode covers the program, signed before it is packed, so that the zip and the installers
+# hold it signed.
 homepage=$(cached CMAKE_PROJECT_HOMEPAGE_URL)
 signatures=build/windows/signatures/$name-signatures
 rm -rf build/windows/signatures "build/windows/$name-signatures.tar.gz"
-runtime=$PWD/build/windows/mingw-runtime.tsv
-mapfile -t built_here < <(cd "$stage/$name" && find . \( -name '*.exe' -o -name '*.dll' \) -printf '%P\n' |
-  grep -vxFf <(cut -f1 "$runtime") | LC_ALL=C sort)
+mapfile -t built_here < <(cd "$stage/$name" && find . -name '*.exe' -printf '%P\n' | LC_ALL=C sort)
 packages=("$name.msi" "$name-user.msi")
 case $signing in
   sign) authenticode sign Quorix "$homepage" "$stage/$name" "${built_here[@]}" ;;
