@@ -51,7 +51,8 @@ status=0
   export PATH=$stand_ins:$PATH password=decoy signing_password=decoy
   export QUORIX_SIGN_PKCS12=$key/signer.p12 QUORIX_SIGN_PASSWORD=$secret
   export QUORIX_SIGN_TIMESTAMP_URL=$servers
-  set -x
+  # Traced, and nothing else of this script's options, in every shell of the build.
+  set +eu +o pipefail -x
   export SHELLOPTS
   packaging/windows-build.sh --sign
 ) >"$stand_ins/output" 2>&1 || status=$?
