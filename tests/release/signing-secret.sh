@@ -36,8 +36,9 @@ done
 exit 1
 EOF
 chmod +x "$stand_ins/stand-in" "$stand_ins/osslsigncode"
+# Not ninja: CMake would keep the stand-in's path in the build folder as the one to build with.
 for name in apt apt-get dpkg dpkg-query mmdebstrap sudo unshare tini flock chroot env \
-  mount cp mv git cmake ninja python3 x86_64-w64-mingw32-strip zip wixl msiinfo openssl; do
+  mount cp mv git cmake python3 x86_64-w64-mingw32-strip zip wixl msiinfo openssl; do
   ln -s stand-in "$stand_ins/$name"
 done
 touch "$key/signer.p12"
