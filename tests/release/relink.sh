@@ -2,9 +2,10 @@
 # Relinks quorix.exe as a user of a release does (NOTICE.txt, packaging/README.md): from the
 # release's files alone, in a folder outside the checkout, with Debian's packages as the only
 # download: Quorix's source (quorix-<version>-source.tar.gz, which is no git checkout), Qt's
-# Debian source files and the project's patches. The Qt patched as the release's is the release's
-# Qt, so the build gives the released quorix.exe, byte for byte; a signed release's signatures
-# are attached as reproduce.sh does. Without a folder it makes an unsigned release of the current
+# Debian source files and the project's patches. Qt's source files unpack, in a cache of their own,
+# to the source the cached Qt for Windows was built from; that Qt patched as the release's is the
+# release's Qt, which the build takes from the cache and which gives the released quorix.exe, byte
+# for byte. A signed release's signatures are attached as reproduce.sh does. Without a folder it makes an unsigned release of the current
 # commit first (packaging/release.sh). It needs Qt for Windows (packaging/windows-qt.sh).
 #
 #   tests/release/relink.sh [RELEASE_FOLDER]
@@ -37,6 +38,14 @@ signing=()
 
 check "the patches published beside the source are the source's" \
   diff -r "$work/quorix-$version-qt-patches/packaging/qt-patches" "$work/quorix-$version/packaging/qt-patches"
+unpacks() {
+  # shellcheck disable=SC2016 # expanded in Debian 13
+  QUORIX_QT_SOURCE=$sources "$work/quorix-$version/scripts/debian13.sh" bash -c '
+    set -euo pipefail
+    fresh=$(QUORIX_CACHE=/tmp/fresh packaging/lib/qt-source.sh)
+    diff -rq "$fresh/pristine" "$(packaging/lib/qt-source.sh)/pristine"'
+}
+check "Qt's source files unpack, checked by dpkg-source, to the source of the cached Qt" unpacks
 check "windows-build.sh builds from the source archive and Qt's source files" \
   env -u QUORIX_SIGNATURES -u SOURCE_DATE_EPOCH "${signing[@]}" QUORIX_QT_SOURCE="$sources" \
   "$work/quorix-$version/packaging/windows-build.sh"
