@@ -17,8 +17,8 @@ hand_over_signing_secret
 trap '[ -z "${QUORIX_SIGN_PASSWORD_HANDOVER:-}" ] || rm -f -- "$QUORIX_SIGN_PASSWORD_HANDOVER"' EXIT
 # What a Windows build reads from this machine: the key, the certificates and a release's
 # signatures (packaging/lib/windows-sign.sh), each a file, and a release's Qt source files
-# (packaging/lib/qt-source.sh), a folder, wherever they are; inside, each is bound read-only into the
-# environment's /tmp under its variable's name.
+# (packaging/lib/qt-source.sh), a folder, wherever they are; inside, each is bound read-only into
+# the environment's /tmp under its variable's name.
 for file in QUORIX_SIGN_PKCS12 QUORIX_SIGN_CERTS QUORIX_SIGNATURES QUORIX_QT_SOURCE; do
   [ -e "${!file:-}" ] && export "$file=$(realpath "${!file}")"
 done
@@ -26,8 +26,8 @@ cd "$(dirname "$0")/.."
 checkout=$PWD
 if [ "$(id -u)" -ne 0 ]; then
   preserved=QUORIX_CACHE,XDG_CACHE_HOME,HOME,QUORIX_SIGN_PKCS12,QUORIX_SIGN_CERTS,QUORIX_SIGNATURES
-  preserved+=,QUORIX_QT_SOURCE,QUORIX_SIGN_PASSWORD_HANDOVER,QUORIX_SIGN_PKCS11_MODULE,QUORIX_SIGN_KEY
-  preserved+=,QUORIX_SIGN_TIMESTAMP_URL
+  preserved+=,QUORIX_QT_SOURCE,QUORIX_SIGN_PASSWORD_HANDOVER,QUORIX_SIGN_PKCS11_MODULE
+  preserved+=,QUORIX_SIGN_KEY,QUORIX_SIGN_TIMESTAMP_URL
   exec sudo --preserve-env="$preserved" "$0" "$@"
 fi
 scripts/setup.sh mmdebstrap tini >&2

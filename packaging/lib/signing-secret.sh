@@ -34,9 +34,9 @@ with_signing_secret() {
   fi
 }
 
-# Writes the secret to a file only root and the caller can read (mktemp's), for the run of the same script in
-# Debian 13 (scripts/debian13.sh moves it into that run's own /tmp), and names it in
-# QUORIX_SIGN_PASSWORD_HANDOVER.
+# Writes the secret to a file only root and the caller can read (mktemp's), for the run of the
+# same script in Debian 13 (scripts/debian13.sh moves it into that run's own /tmp), and names it
+# in QUORIX_SIGN_PASSWORD_HANDOVER.
 hand_over_signing_secret() {
   local -
   { set +x; } 2>/dev/null

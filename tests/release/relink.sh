@@ -5,8 +5,9 @@
 # Debian source files and the project's patches. Qt's source files unpack, in a cache of their own,
 # to the source the cached Qt for Windows was built from; that Qt patched as the release's is the
 # release's Qt, which the build takes from the cache and which gives the released quorix.exe, byte
-# for byte. A signed release's signatures are attached as reproduce.sh does. Without a folder it makes an unsigned release of the current
-# commit first (packaging/release.sh). It needs Qt for Windows (packaging/windows-qt.sh).
+# for byte. A signed release's signatures are attached as reproduce.sh does. Without a folder it
+# makes an unsigned release of the current commit first (packaging/release.sh). It needs Qt for
+# Windows (packaging/windows-qt.sh).
 #
 #   tests/release/relink.sh [RELEASE_FOLDER]
 set -euo pipefail
