@@ -11,7 +11,8 @@ build=build/package
 # checkout, and with it the build folder, to `.` and warn on __DATE__ and __TIME__.
 export DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=+all"
 # Every time in the package is the commit's: rcc's resource times and CPack's archive members.
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+source packaging/lib/commit.sh
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(source_time)}
 export SOURCE_DATE_EPOCH
 # The package carries the modes of the folders the build makes, which mkdir takes from the umask.
 umask 022

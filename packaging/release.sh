@@ -7,13 +7,17 @@
 # whenever it is built; packaging/reproduce.sh checks that.
 #
 # Given a code-signing certificate (QUORIX_SIGN_PKCS12 or QUORIX_SIGN_PKCS11_MODULE, see
-# packaging/windows-sign.sh), quorix.exe, the DLLs built here and both installers are signed, and
+# packaging/lib/windows-sign.sh), quorix.exe and both installers are signed, and
 # the release carries their detached signatures (quorix-<version>-win64-signatures.tar.gz); with
 # QUORIX_SIGNATURES naming such a file, those signatures are attached instead (reproduce.sh).
 # Without either the Windows files are not signed. The release also carries winget's and Scoop's
 # manifests, which say where its files are to be downloaded from: the folder QUORIX_RELEASE_URL
 # names, where $version stands for the version.
 set -euo pipefail
+# The signing secret reaches the Windows build alone (lib/signing-secret.sh).
+# shellcheck source=packaging/lib/signing-secret.sh
+source "${BASH_SOURCE[0]%/*}/lib/signing-secret.sh"
+take_signing_secret
 # shellcheck disable=SC2016 # $version is the manifests' placeholder
 release_url=${QUORIX_RELEASE_URL:-'https://www.corvanne.example/download/quorix/$version'}
 for file in QUORIX_SIGN_PKCS12 QUORIX_SIGN_CERTS QUORIX_SIGNATURES; do
@@ -31,29 +35,21 @@ export SOURCE_DATE_EPOCH
 # Afresh: rcc writes the commit's time into the resources only when it runs, and a build folder
 # may hold a run of an earlier commit.
 out=build/release-files
-# The Windows program is built in Debian 13 (packaging/on-debian13.sh), whose build/ is
+# The Windows program is built in Debian 13 (packaging/lib/on-debian13.sh), whose build/ is
 # build/debian13/ here.
 windows=build/windows
 grep -qsx 'VERSION_CODENAME=trixie' /etc/os-release || windows=build/debian13/windows
 rm -rf build/package "$windows" "$out"
 signing=()
 certificate=0
-packaging/windows-sign.sh configured || certificate=$?
+packaging/lib/windows-sign.sh configured || certificate=$?
 case $certificate in
   0) signing=(--sign) ;;
   1) ;;
   *) exit 1 ;;
 esac
-# The signing secret reaches the Windows build alone.
-password=${QUORIX_SIGN_PASSWORD-}
-has_password=${QUORIX_SIGN_PASSWORD+yes}
-unset QUORIX_SIGN_PASSWORD
 packaging/deb.sh
-if [ -n "$has_password" ]; then
-  program=$(QUORIX_SIGN_PASSWORD=$password packaging/windows-build.sh "${signing[@]}")
-else
-  program=$(packaging/windows-build.sh "${signing[@]}")
-fi
+program=$(with_signing_secret packaging/windows-build.sh "${signing[@]}")
 name=$(basename "$program")
 program=$windows/package/$name
 mkdir -p "$out"
@@ -64,14 +60,14 @@ if [ -e "$windows/$name-signatures.tar.gz" ]; then
   cp "$windows/$name-signatures.tar.gz" "$out"
   signed=true
 fi
-packaging/deb-sbom.py "$deb" --commit "$(git rev-parse HEAD)" >"$out/$(basename "$deb").cdx.json"
+packaging/lib/deb-sbom.py "$deb" --commit "$(git rev-parse HEAD)" >"$out/$(basename "$deb").cdx.json"
 # The zip and the installers carry the same program folder, and so the same bill of materials.
 for package in "$name".zip "$name".msi "$name"-user.msi; do
   cp "$program/quorix.cdx.json" "$out/$package.cdx.json"
 done
 # Qt's source, as the Windows program's notice says: Debian's source package, and the patches
 # the build applies to it, as the commit has them.
-cp "$(packaging/qt-source.sh)"/download/* "$out"
+cp "$(packaging/lib/qt-source.sh)"/download/* "$out"
 version=${name#quorix-}
 version=${version%-win64}
 git archive --format=tar.gz --prefix="quorix-$version-qt-patches/" \
@@ -82,7 +78,7 @@ git archive --format=tar.gz --prefix="quorix-$version/" -o "$out/quorix-$version
 
 # msiinfo reads the installers' codes for winget.
 scripts/setup.sh msitools >&2
-packaging/windows-manifests.py "$out" --url "$release_url"
+packaging/lib/windows-manifests.py "$out" --url "$release_url"
 
 cd "$out"
 files=(*)

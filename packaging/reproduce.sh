@@ -13,6 +13,8 @@
 #
 #   packaging/reproduce.sh [RELEASE_FOLDER]
 set -euo pipefail
+# The builds are unsigned: no signing secret goes to anything here.
+unset QUORIX_SIGN_PASSWORD
 published=
 [ -n "${1:-}" ] && published=$(realpath "$1")
 cd "$(dirname "$0")/.."
@@ -28,7 +30,7 @@ build() (
   umask "$3"
   git clone --quiet --no-checkout "$PWD" "$1"
   git -C "$1" checkout --quiet --detach "$commit"
-  unset QUORIX_SIGN_PKCS12 QUORIX_SIGN_PKCS11_MODULE QUORIX_SIGN_PASSWORD
+  unset QUORIX_SIGN_PKCS12 QUORIX_SIGN_PKCS11_MODULE
   TZ=$2 "$1/packaging/release.sh"
 )
 if [ -n "$published" ]; then

@@ -1,32 +1,38 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program with MinGW-w64 and packs it: the program folder as
 # `cmake --install` lays it out, stripped, with the licences, notice and bill of materials of what
-# it ships (packaging/windows-notices.py), in build/windows/package/quorix-<version>-win64, and
+# it ships (packaging/lib/windows-notices.py), in build/windows/package/quorix-<version>-win64, and
 # beside build/windows/package its zip and its installers, named after the folder: .msi for all
 # users, -user.msi for the current user alone. Prints the
 # program folder. The same commit gives the same zip and installer, byte for byte, wherever and
 # whenever they are built. The first run also builds Qt for Windows (a quarter of an hour); later
 # runs reuse it from the cache.
 #
-#   packaging/windows-build.sh [--sign] [--dlls]
+#   [QUORIX_QT_SOURCE=FOLDER] packaging/windows-build.sh [--sign]
 #
-# quorix.exe is one program file, with Qt linked in. --dlls builds it with Qt as DLLs instead, and
-# ships them beside it with the MinGW-w64 runtime's: for comparing the two
-# (packaging/windows-startup.sh).
+# quorix.exe is one program file, with Qt and the MinGW-w64 runtime linked in. Qt's source is
+# Debian's qt6-base at the version of Debian 13's Qt tools, fetched from Debian's mirror, or the
+# files a release carries (qt6-base_<version>.dsc, .orig.tar.xz and .debian.tar.xz) in FOLDER,
+# which must be of that version (packaging/lib/qt-source.sh). Run from a release's source archive,
+# with the release's Qt source files, it gives the release's quorix.exe; with a patch added to
+# packaging/qt-patches, quorix.exe relinked with that Qt (packaging/README.md).
 #
-# --sign signs (packaging/windows-sign.sh, with the certificate the environment names) quorix.exe
-# and every DLL built here before they are packed, and the installers once packed. With
+# --sign signs (packaging/lib/windows-sign.sh, with the certificate the environment names)
+# quorix.exe before it is packed, and the installers once packed. With
 # QUORIX_SIGNATURES naming the signatures of a release (its
 # quorix-<version>-win64-signatures.tar.gz), they are attached instead, which gives that
 # release's signed files again. Either way the signatures of the files as they ship go into
 # build/windows/quorix-<version>-win64-signatures.tar.gz.
 set -euo pipefail
+# The signing secret leaves the environment before anything else runs: it reaches osslsigncode
+# alone, from here and from the run in Debian 13, to which it goes in a private file.
+# shellcheck source=packaging/lib/signing-secret.sh
+source "${BASH_SOURCE[0]%/*}/lib/signing-secret.sh"
+take_signing_secret
 signing=none
-linkage=()
 for option in "$@"; do
   case $option in
     --sign) signing=sign ;;
-    --dlls) linkage=(--dlls) ;;
     *) echo "Unknown option $option" >&2; exit 1 ;;
   esac
 done
@@ -35,38 +41,33 @@ if [ -n "${QUORIX_SIGNATURES:-}" ]; then
   signing=attach
 fi
 # Files the environment names are found from wherever the command was given.
-for file in QUORIX_SIGN_PKCS12 QUORIX_SIGN_CERTS QUORIX_SIGNATURES; do
-  [ -f "${!file:-}" ] && export "$file=$(realpath "${!file}")"
+for file in QUORIX_SIGN_PKCS12 QUORIX_SIGN_CERTS QUORIX_SIGNATURES QUORIX_QT_SOURCE; do
+  [ -e "${!file:-}" ] && export "$file=$(realpath "${!file}")"
 done
 if [ "$signing" = sign ]; then
   certificate=0
-  "$(dirname "$0")/windows-sign.sh" configured || certificate=$?
+  "$(dirname "$0")/lib/windows-sign.sh" configured || certificate=$?
   if ((certificate == 1)); then
-    echo "--sign needs a certificate: QUORIX_SIGN_PKCS12 or QUORIX_SIGN_PKCS11_MODULE (packaging/windows-sign.sh)." >&2
+    echo "--sign needs a certificate: QUORIX_SIGN_PKCS12 or QUORIX_SIGN_PKCS11_MODULE (packaging/lib/windows-sign.sh)." >&2
   fi
   ((certificate == 0)) || exit 1
 fi
 cd "$(dirname "$0")/.."
-source packaging/on-debian13.sh
+source packaging/lib/on-debian13.sh
 
 scripts/setup.sh git g++-mingw-w64-x86-64-posix ninja-build wixl msitools zip faketime \
   osslsigncode openssl >&2
-# The signing secret reaches the signing alone, not the build's tools.
-password=${QUORIX_SIGN_PASSWORD-}
-has_password=${QUORIX_SIGN_PASSWORD+yes}
-unset QUORIX_SIGN_PASSWORD
 authenticode() { # windows-sign.sh's arguments
-  if [ -n "$has_password" ]; then
-    QUORIX_SIGN_PASSWORD=$password packaging/windows-sign.sh "$@"
-  else
-    packaging/windows-sign.sh "$@"
-  fi
+  with_signing_secret packaging/lib/windows-sign.sh "$@"
 }
-QUORIX_WINDOWS_QT=$(packaging/windows-qt.sh "${linkage[@]}")
+# Qt's source first: given a release's (QUORIX_QT_SOURCE), it must be of the version of the Qt
+# tools here.
+qt_source=$(packaging/lib/qt-source.sh)
+QUORIX_WINDOWS_QT=$(packaging/windows-qt.sh)
 export QUORIX_WINDOWS_QT
-qt_source=$(packaging/qt-source.sh)
 # Every time in the zip and the installer is the commit's; rcc's resource times too.
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+source packaging/lib/commit.sh
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(source_time)}
 export SOURCE_DATE_EPOCH
 # The zip carries the modes of the folders the install makes, which mkdir takes from the umask.
 umask 022
@@ -84,17 +85,14 @@ stage=build/windows/package
 rm -rf "$stage"
 cmake --install build/windows --prefix "$stage/$name" >/dev/null
 # strip stamps the PE headers with SOURCE_DATE_EPOCH in place of the link's 0.
-find "$stage/$name" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+find "$stage/$name" -name '*.exe' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 
-# Authenticode covers what is built here: quorix.exe, and Qt's DLLs and plugins, which are built
-# from Debian's source with the project's patches. The MinGW-w64 runtime DLLs ship as Debian
-# built them. Signed before they are packed, so that the zip and the installers hold them signed.
+# Authenticode covers the program, signed before it is packed, so that the zip and the installers
+# hold it signed.
 homepage=$(cached CMAKE_PROJECT_HOMEPAGE_URL)
 signatures=build/windows/signatures/$name-signatures
 rm -rf build/windows/signatures "build/windows/$name-signatures.tar.gz"
-runtime=$PWD/build/windows/mingw-runtime.tsv
-mapfile -t built_here < <(cd "$stage/$name" && find . \( -name '*.exe' -o -name '*.dll' \) -printf '%P\n' |
-  grep -vxFf <(cut -f1 "$runtime") | LC_ALL=C sort)
+mapfile -t built_here < <(cd "$stage/$name" && find . -name '*.exe' -printf '%P\n' | LC_ALL=C sort)
 packages=("$name.msi" "$name-user.msi")
 case $signing in
   sign) authenticode sign Quorix "$homepage" "$stage/$name" "${built_here[@]}" ;;
@@ -114,9 +112,7 @@ case $signing in
     ;;
 esac
 # The bill of materials has the checksums of the files as they ship, so it comes last.
-commit=$(git rev-parse HEAD)
-git diff --quiet HEAD || commit+="-modified"
-packaging/windows-notices.py "$stage/$name" --version "$version" --commit "$commit" \
+packaging/lib/windows-notices.py "$stage/$name" --version "$version" --commit "$(source_commit)" \
   --homepage "$(cached CMAKE_PROJECT_HOMEPAGE_URL)" \
   --mingw-runtime build/windows/mingw-runtime.tsv --qt-prefix "$QUORIX_WINDOWS_QT" \
   --qt-source "$qt_source/pristine" --qt-source-files "$qt_source/download" \
@@ -130,7 +126,7 @@ rm -f "$zip"
 (cd "$stage" && find "$name" | LC_ALL=C sort | TZ=UTC zip -X -q -@ "../$name.zip")
 echo "Built $zip ($(du -h "$zip" | cut -f1))" >&2
 pack() { # the package, its scope
-  packaging/windows-msi.sh "$stage/$name" "$version" "$1" "$2" >&2
+  packaging/lib/windows-msi.sh "$stage/$name" "$version" "$1" "$2" >&2
   echo "Built $1 ($(du -h "$1" | cut -f1))" >&2
 }
 pack "build/windows/$name.msi" perMachine

@@ -8,17 +8,14 @@
 # stopped; any other starts afresh. The libraries are the same bytes wherever and whenever they
 # are built: no build path, no link time.
 #
-#   packaging/windows-qt.sh [--dlls] [--cached]
+#   packaging/windows-qt.sh [--cached]
 #
 # Qt is built as static libraries made for size (-Os, the MinGW-w64 runtime to be linked in too),
-# which quorix.exe ships linked with, or with --dlls as DLLs, in a folder of their own. With
-# --cached it builds nothing: it prints the folder and succeeds when the build is there, and fails
+# which quorix.exe ships linked with. With --cached it builds nothing: it prints the folder and succeeds when the build is there, and fails
 # when it is not. It runs in Debian 13 (scripts/debian13.sh), whose Qt it builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source packaging/on-debian13.sh
-linkage=static
-[ "${1:-}" = --dlls ] && { linkage=shared; shift; }
+source packaging/lib/on-debian13.sh
 checkout=$PWD
 patches=$checkout/packaging/qt-patches
 
@@ -26,7 +23,7 @@ scripts/setup.sh qt6-base-dev-tools g++-mingw-w64-x86-64-posix ninja-build dpkg-
 # The source matches the host tools the cross build runs, to the Debian revision.
 source_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
 cache=${QUORIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorix}
-work=$cache/qt-build-$source_version/$linkage
+work=$cache/qt-build-$source_version/static
 src=$work/src
 build=$work/build
 
@@ -43,6 +40,10 @@ no_timestamp=-Wl,--no-insert-timestamp
 # default for Windows. Direct2D stays: Qt 6.8 builds its DirectWrite font engine and font
 # database, the default on Windows, only with it. Its own platform plugin is built, not shipped.
 # A unity build compiles Qt's files in batches of 32, where Qt allows it: far fewer compiler runs.
+# One program file: every function and datum in a section of its own, for the program's link to
+# drop what it does not reach; no link-time optimisation. Relocatable: Qt finds its folders from
+# the program's, where it would otherwise carry this machine's prefix and look for plugins there,
+# a folder any user may make on Windows.
 options=(
   -DQT_UNITY_BUILD=ON
   -DCMAKE_BUILD_TYPE=Release
@@ -63,19 +64,9 @@ options=(
   -DFEATURE_freetype=OFF -DFEATURE_dnslookup=OFF -DFEATURE_localserver=OFF
   -DFEATURE_gif=OFF -DFEATURE_jpeg=OFF -DINPUT_libjpeg=no -DFEATURE_networkdiskcache=OFF
   -DINPUT_opengl=no -DFEATURE_networklistmanager=OFF -DFEATURE_tuiotouch=OFF
+  -DBUILD_SHARED_LIBS=OFF -DFEATURE_optimize_size=ON -DFEATURE_static_runtime=ON
+  -DFEATURE_ltcg=OFF -DFEATURE_relocatable=ON
 )
-case $linkage in
-  shared)
-    options+=(-DBUILD_SHARED_LIBS=ON -DCMAKE_SHARED_LINKER_FLAGS=$no_timestamp
-      -DCMAKE_MODULE_LINKER_FLAGS=$no_timestamp) ;;
-  # One program file: every function and datum in a section of its own, for the program's link
-  # to drop what it does not reach; no link-time optimisation. Relocatable as the DLLs are: Qt
-  # finds its folders from the program's, where it would otherwise carry this machine's prefix
-  # and look for plugins there, a folder any user may make on Windows.
-  static)
-    options+=(-DBUILD_SHARED_LIBS=OFF -DFEATURE_optimize_size=ON -DFEATURE_static_runtime=ON
-      -DFEATURE_ltcg=OFF -DFEATURE_relocatable=ON) ;;
-esac
 
 patch_hash=$(cd "$patches" && cat series $(cat series) | sha256sum | cut -c1-8)
 recipe_hash=$({ printf '%s\n' "${options[@]}"; cat cmake/mingw-w64-x86_64.cmake; } |
@@ -84,20 +75,19 @@ recipe_hash=$({ printf '%s\n' "${options[@]}"; cat cmake/mingw-w64-x86_64.cmake;
 # too, so a security update of any of them is a new folder as well.
 toolchain=$(dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix \
   binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev | sha256sum | cut -c1-8)
-prefix=$cache/qt-$source_version-patches-$patch_hash-recipe-$recipe_hash-mingw64-$toolchain
-[ "$linkage" = static ] && prefix+=-static
+prefix=$cache/qt-$source_version-patches-$patch_hash-recipe-$recipe_hash-mingw64-$toolchain-static
 if [ -x "$prefix/bin/qt-cmake" ]; then
   echo "$prefix"
   exit 0
 fi
 if [ "${1:-}" = --cached ]; then
-  echo "Qt for Windows ($linkage) is not built yet: $prefix" >&2
+  echo "Qt for Windows is not built yet: $prefix" >&2
   exit 1
 fi
 
-# One build folder per linkage, which ninja resumes; a second run of the same linkage waits for
-# the first rather than building into the same folder.
-pristine=$(packaging/qt-source.sh)/pristine
+# One build folder, which ninja resumes; a second run waits for the first rather than building into
+# the same folder.
+pristine=$(packaging/lib/qt-source.sh)/pristine
 mkdir -p "$work"
 exec 9>"$work.lock"
 flock 9

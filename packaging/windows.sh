@@ -9,7 +9,7 @@
 #   packaging/windows.sh [--suites]     with --suites, only the test suites under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source packaging/on-debian13.sh
+source packaging/lib/on-debian13.sh
 
 scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils xclip imagemagick bc python3-pefile e2fsprogs \
   squid nginx iproute2 osslsigncode openssl wixl softhsm2 libengine-pkcs11-openssl

@@ -8,17 +8,26 @@
 # checkout, so the same presets build apart from Debian 12's, and the cache is the same folder as
 # outside. The mounts live in a namespace of their own and go with the command.
 set -euo pipefail
-# What a signed Windows build reads from this machine (packaging/windows-sign.sh): the key, the
-# certificates and a release's signatures, each a file wherever it is; inside, each is bound
-# read-only into the environment's /tmp under its variable's name.
-for file in QUORIX_SIGN_PKCS12 QUORIX_SIGN_CERTS QUORIX_SIGNATURES; do
-  [ -f "${!file:-}" ] && export "$file=$(realpath "${!file}")"
+# A signing secret, whether given in QUORIX_SIGN_PASSWORD or handed over by a script, is in no
+# environment here: it goes on in a private file that the run inside takes, from a /tmp of its own.
+# shellcheck source=packaging/lib/signing-secret.sh
+source "${BASH_SOURCE[0]%/*}/../packaging/lib/signing-secret.sh"
+take_signing_secret
+hand_over_signing_secret
+trap '[ -z "${QUORIX_SIGN_PASSWORD_HANDOVER:-}" ] || rm -f -- "$QUORIX_SIGN_PASSWORD_HANDOVER"' EXIT
+# What a Windows build reads from this machine: the key, the certificates and a release's
+# signatures (packaging/lib/windows-sign.sh), each a file, and a release's Qt source files
+# (packaging/lib/qt-source.sh), a folder, wherever they are; inside, each is bound read-only into
+# the environment's /tmp under its variable's name.
+for file in QUORIX_SIGN_PKCS12 QUORIX_SIGN_CERTS QUORIX_SIGNATURES QUORIX_QT_SOURCE; do
+  [ -e "${!file:-}" ] && export "$file=$(realpath "${!file}")"
 done
 cd "$(dirname "$0")/.."
 checkout=$PWD
 if [ "$(id -u)" -ne 0 ]; then
   preserved=QUORIX_CACHE,XDG_CACHE_HOME,HOME,QUORIX_SIGN_PKCS12,QUORIX_SIGN_CERTS,QUORIX_SIGNATURES
-  preserved+=,QUORIX_SIGN_PASSWORD,QUORIX_SIGN_PKCS11_MODULE,QUORIX_SIGN_KEY,QUORIX_SIGN_TIMESTAMP_URL
+  preserved+=,QUORIX_QT_SOURCE,QUORIX_SIGN_PASSWORD_HANDOVER,QUORIX_SIGN_PKCS11_MODULE
+  preserved+=,QUORIX_SIGN_KEY,QUORIX_SIGN_TIMESTAMP_URL
   exec sudo --preserve-env="$preserved" "$0" "$@"
 fi
 scripts/setup.sh mmdebstrap tini >&2
@@ -52,13 +61,17 @@ inside='
 set -euo pipefail
 root=$1 checkout=$2 cache=$3 common=$4
 shift 4
+mount -t tmpfs tmpfs "$root/tmp"
+if [ -n "${QUORIX_SIGN_PASSWORD_HANDOVER:-}" ]; then
+  mv "$QUORIX_SIGN_PASSWORD_HANDOVER" "$root/tmp/quorix-sign"
+  export QUORIX_SIGN_PASSWORD_HANDOVER=/tmp/quorix-sign
+fi
 mount --rbind /dev "$root/dev"
 mount -t proc proc "$root/proc"
 mount --rbind /sys "$root/sys"
-mount -t tmpfs tmpfs "$root/tmp"
-for file in QUORIX_SIGN_PKCS12 QUORIX_SIGN_CERTS QUORIX_SIGNATURES; do
-  if [ -f "${!file:-}" ]; then
-    touch "$root/tmp/$file"
+for file in QUORIX_SIGN_PKCS12 QUORIX_SIGN_CERTS QUORIX_SIGNATURES QUORIX_QT_SOURCE; do
+  if [ -e "${!file:-}" ]; then
+    if [ -d "${!file}" ]; then mkdir "$root/tmp/$file"; else touch "$root/tmp/$file"; fi
     mount --bind -o ro "${!file}" "$root/tmp/$file"
     export "$file=/tmp/$file"
   fi

@@ -1,8 +1,7 @@
 #!/usr/bin/python3
 """Checks the Windows files of a release signed under a test authority as a user's system would:
-quorix.exe, every DLL built for it and both installers carry a time-stamped signature that
-osslsigncode accepts and WinVerifyTrust (Wine's) trusts, the MinGW-w64 runtime DLLs none; the
-installers hold the zip's signed files; a byte changed is refused; the signed installer for the
+quorix.exe, the zip's one program file, and both installers carry a time-stamped signature that
+osslsigncode accepts and WinVerifyTrust (Wine's) trusts; the installers hold the zip's signed files; a byte changed is refused; the signed installer for the
 current user installs a program that Windows trusts. Runs in Debian 13, with Wine.
 
   tests/release/signed-files.py RELEASE_FOLDER AUTHORITY.pem VERIFY_TOOL.exe TRUST_TOOL.exe
@@ -20,8 +19,8 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "windows"))
-from authenticode import (TRUST_E_NOSIGNATURE, TRUSTED, WINE, change_a_byte,  # noqa: E402
-                          verify, win_verify_trust, wine_prefix)
+from authenticode import (TRUSTED, WINE, change_a_byte, verify, win_verify_trust,  # noqa: E402
+                          wine_prefix)
 
 failures = []
 
@@ -51,33 +50,22 @@ def main():
         bom = json.load(stream)
     mingw = [component for component in bom["components"]
              if component.get("description", "").startswith("MinGW-w64 runtime")]
-    # With Qt linked into quorix.exe, the runtime is too: no DLL of its own.
-    runtime = {occurrence["location"] for component in mingw
-               for occurrence in component["evidence"]["occurrences"]
-               if occurrence["location"].endswith(".dll")}
     programs = sorted(path for path in tree(program) if path.endswith((".exe", ".dll")))
-    built_here = [path for path in programs if path not in runtime]
+    check("quorix.exe is the zip's one program file", programs == ["quorix.exe"], str(programs))
 
     with tarfile.open(os.path.join(release, f"{name}-signatures.tar.gz")) as signatures:
         signed = sorted(member.name.split("/", 1)[1][:-len(".p7s")]
                         for member in signatures.getmembers() if member.isfile())
-    check(f"the release has the signatures of quorix.exe, the DLLs built for it "
-          f"({len(built_here) - 1}) and both installers, and no others",
-          signed == sorted([f"{name}/{path}" for path in built_here] + packages),
-          "\n".join(signed))
+    check("the release has the signatures of quorix.exe and both installers, and no others",
+          signed == sorted([f"{name}/quorix.exe"] + packages), "\n".join(signed))
     check("the MinGW-w64 runtime is known to the bill of materials", len(mingw) > 0)
 
-    files = {f"{name}/{path}": os.path.join(program, path) for path in programs}
+    files = {f"{name}/quorix.exe": os.path.join(program, "quorix.exe")}
     files.update({package: os.path.join(release, package) for package in packages})
-    for path in [f"{name}/{path}" for path in built_here] + packages:
-        accepted, report = verify(files[path], authority, "-TSA-CAfile", authority)
+    for path, file in files.items():
+        accepted, report = verify(file, authority, "-TSA-CAfile", authority)
         check(f"{path}: osslsigncode accepts its signature and time stamp",
               accepted and "Timestamp Server Signature verification: ok" in report, report)
-    for path in sorted(runtime):
-        result = subprocess.run(["osslsigncode", "extract-signature", "-in",
-                                 os.path.join(program, path), "-out", os.path.join(work, "x")],
-                                capture_output=True)
-        check(f"{path} (Debian's build) carries no signature", result.returncode != 0)
 
     for package in packages:
         extracted = os.path.join(work, "extracted", package)
@@ -98,11 +86,8 @@ def main():
     env = wine_prefix(os.path.join(work, "prefix"), authority, trust_tool)
     answers = win_verify_trust(verify_tool, env, list(files.values()))
     for path, file in files.items():
-        if path.split("/", 1)[-1] in runtime:
-            check(f"WinVerifyTrust: {path} is not signed", answers[file][0] == TRUST_E_NOSIGNATURE)
-        else:
-            check(f"WinVerifyTrust trusts {path}, signed by Corvanne Technologies",
-                  answers[file] == (TRUSTED, "Corvanne Technologies"), str(answers[file]))
+        check(f"WinVerifyTrust trusts {path}, signed by Corvanne Technologies",
+              answers[file] == (TRUSTED, "Corvanne Technologies"), str(answers[file]))
 
     install = subprocess.run([WINE, "msiexec", "/i", files[packages[1]], "/qn"], env=env,
                              capture_output=True)

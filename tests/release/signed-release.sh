@@ -2,10 +2,10 @@
 # Makes the release of the current commit signed under a test authority made for the run, with
 # time stamps from a server on 127.0.0.1 (packaging/release.sh), and checks it: its Windows files
 # as a user's system sees them (signed-files.py, in Debian 13, under Wine), its package managers'
-# manifests against their schemas and the released files (manifests.py), and that the commit
-# built again unsigned, with the release's signatures attached, is the release byte for byte
-# (packaging/reproduce.sh). It needs a commit and Qt for Windows (packaging/windows-qt.sh), and
-# takes about as long as two releases.
+# manifests against their schemas and the released files (manifests.py), that the commit built
+# again unsigned, with the release's signatures attached, is the release byte for byte
+# (packaging/reproduce.sh), and that its source and Qt's relink it so (relink.sh). It needs a
+# commit and Qt for Windows (packaging/windows-qt.sh), and takes about as long as two releases.
 #
 #   tests/release/signed-release.sh
 set -euo pipefail
@@ -56,6 +56,8 @@ check "the manifests are valid and name the released files" \
   tests/release/manifests.py "$release" "$QUORIX_RELEASE_URL"
 check "the commit built again with the release's signatures is the release" \
   packaging/reproduce.sh "$release"
+check "quorix.exe relinked from the release's own files is the release's" \
+  tests/release/relink.sh "$release"
 rm -rf "$outside"
 # Signed under a throwaway authority, the release is good for nothing but this check.
 if ((failed == 0)); then

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The winget and Scoop manifests of a release, made by packaging/windows-manifests.py from a
+"""The winget and Scoop manifests of a release, made by packaging/lib/windows-manifests.py from a
 small release folder: a zip, and the two installers as cmake/quorix.wxs.in makes them (wixl), of
 version 2.10, which YAML would read as a number if it were left unquoted."""
 import copy
@@ -16,14 +16,14 @@ ROOT = os.path.join(HERE, "..", "..")
 sys.path.insert(0, HERE)
 import manifests  # noqa: E402  (installs what the checks need)
 
-GENERATOR = os.path.join(ROOT, "packaging", "windows-manifests.py")
+GENERATOR = os.path.join(ROOT, "packaging", "lib", "windows-manifests.py")
 VERSION = "2.10"
 NAME = f"quorix-{VERSION}-win64"
 EPOCH = "1765584000"  # 2025-12-13
 PATTERN = "https://downloads.example.org/quorix/$version"
 HOMEPAGE = "http://www.corvanne.example/softwareDevel/quorixIndex.htm"
 
-# A program folder of one file, as wixl-heat lists it for packaging/windows-msi.sh.
+# A program folder of one file, as wixl-heat lists it for packaging/lib/windows-msi.sh.
 PROGRAM_FILES = """<?xml version="1.0" encoding="utf-8"?>
 <Wix xmlns="http://schemas.microsoft.com/wix/2006/wi"><Fragment>
   <DirectoryRef Id="INSTALLDIR">

@@ -13,7 +13,7 @@ import textwrap
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PACKAGING = os.path.join(HERE, "..", "..", "packaging")
+PACKAGING = os.path.join(HERE, "..", "..", "packaging", "lib")
 COMMIT = "0123456789abcdef0123456789abcdef01234567"
 EPOCH = "1765584000"
 PATCH = "--- a/src/corelib/io/qfile.cpp\n+++ b/src/corelib/io/qfile.cpp\n@@ -1 +1 @@\n-a\n+b\n"
@@ -169,12 +169,9 @@ class WindowsTest(unittest.TestCase):
     def tearDown(self):
         self.work.cleanup()
 
-    DLLS = ("Qt6Core.dll", "Qt6Gui.dll", "platforms/qwindows.dll")
-
-    def program_folder(self, name, files=DLLS):
+    def program_folder(self, name):
         folder = os.path.join(self.work.name, name)
-        for file in ("quorix.exe",) + files:
-            write(os.path.join(folder, file), file)
+        write(os.path.join(folder, "quorix.exe"), "quorix.exe")
         return folder
 
     def notices(self, features, program=None):
@@ -186,7 +183,7 @@ class WindowsTest(unittest.TestCase):
 
         write(os.path.join(prefix, "include/QtCore/6.4.2/QtCore/private/qtcore-config_p.h"),
               defines(lambda on: 1 if on else -1))
-        # The features of the host tools, which the DLLs do not have.
+        # The features of the host tools, which the program's Qt does not have.
         write(os.path.join(prefix, "include/QtCore/qconfig-bootstrapped.h"),
               defines(lambda on: -1 if on else 1))
         return run(sys.executable, os.path.join(PACKAGING, "windows-notices.py"),
@@ -234,31 +231,23 @@ class WindowsTest(unittest.TestCase):
         with open(path, encoding="utf-8") as stream:
             self.assertIn("MIT License", stream.read())
 
-    def test_notice_names_qt_its_licence_and_its_source(self):
-        # Qt's files in the folder | what the notice says besides
-        for files, words in [
-            (self.DLLS, ["Qt6Core.dll, Qt6Gui.dll, and the plugins in the platforms folders",
-                         "You may replace these DLLs"]),
-            # Linked in, the LGPL asks for the means to relink.
-            ((), ["linked into quorix.exe", "relink", "quorix-1.0.0-source.tar.gz",
-                  "packaging/qt-patches", "packaging/windows-build.sh"]),
-        ]:
-            with self.subTest(files=files):
-                program = self.program_folder(f"with-{len(files)}-files", files)
-                self.notices({"system_zlib": False}, program)
-                with open(os.path.join(program, "NOTICE.txt"), encoding="utf-8") as stream:
-                    notice = " ".join(stream.read().split())
-                for said in words + [
-                        "Lesser General Public License version 3",
-                        "licenses\\Qt\\LGPL-3.0-only.txt", "qt6-base 6.4.2+dfsg-10",
-                        "qt6-base_6.4.2+dfsg-10.dsc", "quorix-1.0.0-qt-patches.tar.gz",
-                        "quorix.cdx.json"]:
-                    self.assertIn(said, notice)
+    def test_notice_names_qt_its_licence_its_source_and_how_to_relink(self):
+        self.notices({"system_zlib": False})
+        with open(os.path.join(self.program, "NOTICE.txt"), encoding="utf-8") as stream:
+            notice = " ".join(stream.read().split())
+        # Linked in, the LGPL asks for the means to relink: the steps, with the release's files.
+        for said in ["linked into quorix.exe", "Lesser General Public License version 3",
+                     "licenses\\Qt\\LGPL-3.0-only.txt", "qt6-base 6.4.2+dfsg-10",
+                     "qt6-base_6.4.2+dfsg-10.dsc", "quorix-1.0.0-qt-patches.tar.gz",
+                     "quorix.cdx.json", "tar -xzf quorix-1.0.0-source.tar.gz",
+                     "quorix-1.0.0/packaging/qt-patches",
+                     "QUORIX_QT_SOURCE=. quorix-1.0.0/packaging/windows-build.sh",
+                     "Debian 13's Qt tools are qt6-base 6.4.2+dfsg-10"]:
+            self.assertIn(said, notice)
 
-    def test_sbom_finds_qt_in_quorix_exe_when_linked_in(self):
-        program = self.program_folder("linked", ())
-        self.notices({"system_zlib": False}, program)
-        qt = self.bom(program)["components"][0]
+    def test_sbom_finds_qt_in_quorix_exe(self):
+        self.notices({"system_zlib": False})
+        qt = self.bom()["components"][0]
         within = {c["name"]: c for c in qt["components"]}
         for component in (qt, within["zlib"]):
             with self.subTest(component["name"]):
@@ -310,11 +299,11 @@ class WindowsTest(unittest.TestCase):
             self.notices({"system_zlib": False})
         self.assertIn("newlib", raised.exception.stderr)
 
-    def test_a_runtime_dll_of_unknown_licence_stops_the_build(self):
-        write(self.runtime, "libfoo-1.dll\t/usr/share/common-licenses/GPL-3\n")
+    def test_a_runtime_library_of_unknown_licence_stops_the_build(self):
+        write(self.runtime, "libfoo.a\t/usr/share/common-licenses/GPL-3\n")
         with self.assertRaises(subprocess.CalledProcessError) as raised:
             self.notices({"system_zlib": False})
-        self.assertIn("base-files (libfoo-1.dll)", raised.exception.stderr)
+        self.assertIn("base-files (libfoo.a)", raised.exception.stderr)
 
     def test_is_valid_cyclonedx(self):
         self.notices({"system_zlib": False, "png": True, "system_png": False})

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Authenticode as packaging/windows-sign.sh gives it to the Windows files: a program, a DLL and an
+"""Authenticode as packaging/lib/windows-sign.sh gives it to the Windows files: a program, a DLL and an
 installer (wixl's, holding the program) signed with the key of a test authority made for the run
 (PKCS#12 and, in a SoftHSM token, PKCS#11), checked by osslsigncode and, under Wine, by
 WinVerifyTrust as Windows checks a download; their detached signatures attached again to the
@@ -20,7 +20,7 @@ CHECKOUT = os.path.realpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(CHECKOUT, "tests", "support"))
 from testauthority import PASSWORD, Authority, TimeStamps  # noqa: E402
 
-SIGN = os.path.join(CHECKOUT, "packaging", "windows-sign.sh")
+SIGN = os.path.join(CHECKOUT, "packaging", "lib", "windows-sign.sh")
 PIN = "20261214"
 SOFTHSM = "/usr/lib/softhsm/libsofthsm2.so"
 WINE = "/usr/lib/wine/wine64"

@@ -51,21 +51,9 @@ start_test_server \
 
 start_quorix "$program/quorix.exe"
 shoot window
-# The window's look comes from Qt's plugin of the Vista and Windows 11 styles: a file in the
-# program's folder, which Wine maps from there when the program loads it, or linked into
-# quorix.exe with a static Qt.
-loads() { # a file of the program's folder
-  local pid
-  for pid in $(pgrep -f 'quorix\.exe'); do
-    grep -qF "$program/$1" "/proc/$pid/maps" && return 0
-  done
-  return 1
-}
-if [ -d "$program/styles" ]; then
-  check "the program loads its Windows style plugin" loads styles/qmodernwindowsstyle.dll
-else
-  check "the program holds its Windows style plugin" grep -qaF QModernWindowsStylePlugin "$program/quorix.exe"
-fi
+# The window's look comes from Qt's plugin of the Vista and Windows 11 styles, linked into
+# quorix.exe.
+check "the program holds its Windows style plugin" grep -qaF QModernWindowsStylePlugin "$program/quorix.exe"
 
 # What a lookup covers | the address typed | its record, in reports/. The Greek letter of the
 # RIPE page has no place in windows-1252.

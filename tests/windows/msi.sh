@@ -151,7 +151,7 @@ check_installed_program "$installed"
 later_version=${version%.*}.$((${version##*.} + 1))
 cp -r "$program" "$work/later"
 echo "$later_version" >"$work/later/later.txt"
-"$here/../../packaging/windows-msi.sh" "$work/later" "$later_version" "$work/later.msi"
+"$here/../../packaging/lib/windows-msi.sh" "$work/later" "$later_version" "$work/later.msi"
 check_upgrade "$work/later.msi" "$installed"
 
 # The earlier version, installed as a user does, with its window. Wine's installer shows the
@@ -186,7 +186,7 @@ check "nothing is in Program Files" test ! -e "$installed"
 check "the product is not registered for all users" not registered_in "$machine_products"
 check "the shortcut is in the user's own Start menu" in_the_users_start_menu
 check_installed_program "$user_installed"
-"$here/../../packaging/windows-msi.sh" "$work/later" "$later_version" "$work/later-user.msi" perUser
+"$here/../../packaging/lib/windows-msi.sh" "$work/later" "$later_version" "$work/later-user.msi" perUser
 check_upgrade "$work/later-user.msi" "$user_installed"
 check_removal "$user_installed"
 check "the user's programs folder, which Quorix alone held, is gone too" \
@@ -195,7 +195,7 @@ check "the user's programs folder, which Quorix alone held, is gone too" \
 # The same folder and version give the same package; other contents, with or without another
 # version, and the other scope give other codes, which is how Windows Installer tells packages
 # and products apart.
-msi_build() { "$here/../../packaging/windows-msi.sh" "$@" >/dev/null; }
+msi_build() { "$here/../../packaging/lib/windows-msi.sh" "$@" >/dev/null; }
 package_code() { msiinfo suminfo "$1" | sed -n 's/^Revision number (UUID): //p'; }
 product_code() { msiinfo export "$1" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p'; }
 msi_build "$program" "$version" "$work/again.msi"

@@ -1,9 +1,8 @@
 #!/usr/bin/python3
 """Checks the bill of materials in the Windows zip against the zip itself: valid CycloneDX 1.5,
-every file of the zip listed with its checksum, every program and DLL claimed by a component with
-a licence, every licence text and the notice there, and the libraries it says Qt bundles found in
-Qt's DLLs (or in quorix.exe, which a static Qt is linked into) by their version strings (and those
-it leaves out not found).
+every file of the zip listed with its checksum, every program claimed by a component with a
+licence, every licence text and the notice there, and the libraries it says Qt bundles found in
+quorix.exe, which Qt is linked into, by their version strings (and those it leaves out not found).
 
   tests/windows/sbom.py ZIP
 """
@@ -18,14 +17,14 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SBOM = "quorix.cdx.json"
-# Libraries that leave traces in the DLL they are built into: the DLL, the text with their version
+# Libraries that leave traces in the program they are built into: the text with their version
 # ({}) that it holds when they are, and a text of theirs that it lacks when they are not.
 MARKERS = {
-    "zlib": ("Qt6Core.dll", b"deflate {} Copyright", b"Jean-loup Gailly"),
-    "pcre2": ("Qt6Core.dll", b"{} 20", b"PCRE2"),
-    "libpng": ("Qt6Gui.dll", b"libpng version {}", b"libpng"),
-    "harfbuzz-ng": ("Qt6Gui.dll", b"\0{}\0", b"HB_OPTIONS"),
-    "freetype": ("Qt6Gui.dll", b"FreeType", b"FreeType"),
+    "zlib": (b"deflate {} Copyright", b"Jean-loup Gailly"),
+    "pcre2": (b"{} 20", b"PCRE2"),
+    "libpng": (b"libpng version {}", b"libpng"),
+    "harfbuzz-ng": (b"\0{}\0", b"HB_OPTIONS"),
+    "freetype": (b"FreeType", b"FreeType"),
 }
 
 failures = []
@@ -87,16 +86,14 @@ def main():
 
     bundled = {c["name"]: c for c in components(bom)
                if c.get("bom-ref", "").startswith("qt6-base/")}
-    for library, (dll, version_text, library_text) in sorted(MARKERS.items()):
-        # A static Qt is linked into quorix.exe.
-        where = dll if dll in members else "quorix.exe"
+    program = members["quorix.exe"]
+    for library, (version_text, library_text) in sorted(MARKERS.items()):
         if library in bundled:
             version = bundled[library].get("version", "")
             text = version_text.replace(b"{}", version.encode())
-            check(f"{where} holds {library} {version}", text in members[where])
+            check(f"quorix.exe holds {library} {version}", text in program)
         else:
-            check(f"{where} holds no {library}, as the bill says",
-                  library_text not in members[where])
+            check(f"quorix.exe holds no {library}, as the bill says", library_text not in program)
 
     print(f"{len(failures)} failed" if failures
           else "The zip's bill of materials names what it holds")

@@ -24,11 +24,11 @@
 #   QUORIX_SIGN_TIMESTAMP_URL  RFC 3161 time-stamping servers, blank-separated, tried in turn;
 #                              without one the signatures end with the certificate
 set -euo pipefail
-checkout=$(cd "$(dirname "$0")/.." && pwd)
 # The children never see the password in their environment.
-password=${QUORIX_SIGN_PASSWORD-}
-has_password=${QUORIX_SIGN_PASSWORD+yes}
-unset QUORIX_SIGN_PASSWORD
+# shellcheck source=packaging/lib/signing-secret.sh
+source "${BASH_SOURCE[0]%/*}/signing-secret.sh"
+take_signing_secret
+checkout=$(cd "$(dirname "$0")/../.." && pwd)
 
 # 1 is kept for "no certificate" (configured).
 fail() {
@@ -60,8 +60,10 @@ key_options() {
         ;;
     esac
   fi
-  local url
-  for url in ${QUORIX_SIGN_TIMESTAMP_URL:-}; do
+  local urls url
+  # Split on blanks alone: a ? or * in a URL is no file pattern.
+  read -r -d '' -a urls <<<"${QUORIX_SIGN_TIMESTAMP_URL:-}" || true
+  for url in "${urls[@]}"; do
     key+=(-ts "$url")
   done
 }
@@ -76,6 +78,18 @@ run() {
     return 1
   fi
   rm -f "$log"
+}
+
+# Signs $1 into $2 with the key options and the signing options, untraced: the password goes
+# through a pipe.
+sign_file() {
+  local -
+  { set +x; } 2>/dev/null
+  if [ -n "$signing_password_given" ]; then
+    run sign "${key[@]}" -readpass <(printf '%s' "$signing_password") "${options[@]}" -in "$1" -out "$2"
+  else
+    run sign "${key[@]}" "${options[@]}" -in "$1" -out "$2"
+  fi
 }
 
 command=${1:-}
@@ -97,11 +111,7 @@ case $command in
     options=(-h sha256 -n "$name" -i "$url")
     for file in "$@"; do
       in=$folder/$file out=$folder/$file.signed
-      if [ -n "$has_password" ]; then
-        run sign "${key[@]}" -readpass <(printf '%s' "$password") "${options[@]}" -in "$in" -out "$out"
-      else
-        run sign "${key[@]}" "${options[@]}" -in "$in" -out "$out"
-      fi || fail "$file could not be signed."
+      sign_file "$in" "$out" || fail "$file could not be signed."
       mv "$out" "$in"
     done
     ;;

@@ -4,5 +4,9 @@
 # MinGW-w64, so everything Windows happens there.
 # shellcheck shell=bash
 if ! grep -qsx 'VERSION_CODENAME=trixie' /etc/os-release; then
-  exec "$(dirname "${BASH_SOURCE[0]}")/../scripts/debian13.sh" "$(realpath "$0")" "$@"
+  # A signing secret the script took (signing-secret.sh) goes along in a private file.
+  if declare -F hand_over_signing_secret >/dev/null; then
+    hand_over_signing_secret
+  fi
+  exec "$(dirname "${BASH_SOURCE[0]}")/../../scripts/debian13.sh" "$(realpath "$0")" "$@"
 fi

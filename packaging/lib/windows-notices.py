@@ -8,9 +8,8 @@ source package, the Debian packages of the MinGW-w64 runtime, Quorix's LICENSE.
   windows-notices.py PROGRAM_FOLDER --version V --commit C --homepage URL --mingw-runtime TSV
                      --qt-prefix DIR --qt-source DIR --qt-source-files DIR --qt-patches DIR
 
-TSV has a line for each part of the MinGW-w64 runtime: its name, a tab and the file it is on this
-machine; a DLL that ships beside quorix.exe, or a static library linked into it. Without Qt's DLLs
-in the folder, Qt is taken to be linked into quorix.exe too.
+TSV has a line for each part of the MinGW-w64 runtime linked into quorix.exe: its name (a static
+library), a tab and the file it is on this machine. Qt is linked into quorix.exe too.
 """
 import argparse
 import base64
@@ -28,47 +27,47 @@ import cyclonedx
 
 SBOM = "quorix.cdx.json"
 
-# The libraries of Qt's source (its qt_attribution.json files) that are built into the DLLs the
-# program ships: the DLL, and the Qt features that must be on (a leading ! off) for it to be.
+# The libraries of Qt's source (its qt_attribution.json files) that are built into the Qt that
+# quorix.exe links in: the Qt features that must be on (a leading ! off) for each to be.
 BUILT_INTO = {
-    "zlib": ("Qt6Core.dll", ["!system_zlib"]),
-    "doubleconversion": ("Qt6Core.dll", ["doubleconversion", "!system_doubleconversion"]),
-    "pcre2": ("Qt6Core.dll", ["regularexpression", "!system_pcre2"]),
-    "pcre2-sljit": ("Qt6Core.dll", ["regularexpression", "!system_pcre2"]),
-    "tinycbor": ("Qt6Core.dll", []),
-    "blake2": ("Qt6Core.dll", ["!system_libb2"]),
-    "md4": ("Qt6Core.dll", []),
-    "md5": ("Qt6Core.dll", []),
-    "sha1": ("Qt6Core.dll", []),
-    "rfc6234": ("Qt6Core.dll", []),
-    "sha3_endian": ("Qt6Core.dll", []),
-    "sha3_keccak": ("Qt6Core.dll", []),
-    "siphash": ("Qt6Core.dll", []),
-    "easing": ("Qt6Core.dll", ["easingcurve"]),
-    "unicode-character-database": ("Qt6Core.dll", []),
-    "unicode-cldr": ("Qt6Core.dll", []),
-    "tika-mimetypes": ("Qt6Core.dll", ["mimetype_database"]),
-    "harfbuzz-ng": ("Qt6Gui.dll", ["harfbuzz", "!system_harfbuzz"]),
-    "libpng": ("Qt6Gui.dll", ["png", "!system_png"]),
-    "freetype": ("Qt6Gui.dll", ["freetype", "!system_freetype"]),
-    "freetype-zlib": ("Qt6Gui.dll", ["freetype", "!system_freetype"]),
-    "freetype-bdf": ("Qt6Gui.dll", ["freetype", "!system_freetype"]),
-    "freetype-pcf": ("Qt6Gui.dll", ["freetype", "!system_freetype"]),
-    "grayraster": ("Qt6Gui.dll", []),
-    "smooth-scaling-algorithm": ("Qt6Gui.dll", []),
-    "xserverhelper": ("Qt6Gui.dll", []),
-    "webgradients": ("Qt6Gui.dll", []),
-    "aglfn": ("Qt6Gui.dll", []),
-    "icc-srgb-color-profile": ("Qt6Gui.dll", []),
-    "opengl-headers": ("Qt6Gui.dll", ["opengl"]),
-    "opengl-es2-headers": ("Qt6Gui.dll", ["opengl"]),
-    "vulkan-*": ("Qt6Gui.dll", ["vulkan"]),  # the Vulkan registry's files, whatever Qt names them
-    "vulkanmemoryallocator": ("Qt6Gui.dll", ["vulkan"]),
+    "zlib": ["!system_zlib"],
+    "doubleconversion": ["doubleconversion", "!system_doubleconversion"],
+    "pcre2": ["regularexpression", "!system_pcre2"],
+    "pcre2-sljit": ["regularexpression", "!system_pcre2"],
+    "tinycbor": [],
+    "blake2": ["!system_libb2"],
+    "md4": [],
+    "md5": [],
+    "sha1": [],
+    "rfc6234": [],
+    "sha3_endian": [],
+    "sha3_keccak": [],
+    "siphash": [],
+    "easing": ["easingcurve"],
+    "unicode-character-database": [],
+    "unicode-cldr": [],
+    "tika-mimetypes": ["mimetype_database"],
+    "harfbuzz-ng": ["harfbuzz", "!system_harfbuzz"],
+    "libpng": ["png", "!system_png"],
+    "freetype": ["freetype", "!system_freetype"],
+    "freetype-zlib": ["freetype", "!system_freetype"],
+    "freetype-bdf": ["freetype", "!system_freetype"],
+    "freetype-pcf": ["freetype", "!system_freetype"],
+    "grayraster": [],
+    "smooth-scaling-algorithm": [],
+    "xserverhelper": [],
+    "webgradients": [],
+    "aglfn": [],
+    "icc-srgb-color-profile": [],
+    "opengl-headers": ["opengl"],
+    "opengl-es2-headers": ["opengl"],
+    "vulkan-*": ["vulkan"],  # the Vulkan registry's files, whatever Qt names them
+    "vulkanmemoryallocator": ["vulkan"],
     # Qt Gui's Direct3D 12 backend, which every Windows build has.
-    "d3d12memoryallocator": ("Qt6Gui.dll", []),
-    "rhi-miniengine-d3d12-mipmap": ("Qt6Gui.dll", []),
-    "psl-data": ("Qt6Network.dll", ["topleveldomain"]),
-    "libpsl": ("Qt6Network.dll", ["topleveldomain"]),
+    "d3d12memoryallocator": [],
+    "rhi-miniengine-d3d12-mipmap": [],
+    "psl-data": ["topleveldomain"],
+    "libpsl": ["topleveldomain"],
 }
 # Those that never are: other platforms', the build's, the tests', and the image plugins the
 # program does not ship. A library Qt adds is in neither table and stops the build until it is.
@@ -130,15 +129,14 @@ def shipped_attributions(source, features):
     for library, (entry, folder) in sorted(attributions(source).items()):
         if library in NEVER_BUILT_INTO:
             continue
-        known = BUILT_INTO.get(library) or next(
-            (where for key, where in BUILT_INTO.items()
-             if key.endswith("*") and library.startswith(key[:-1])), None)
+        known = BUILT_INTO.get(library, next(
+            (needs for key, needs in BUILT_INTO.items()
+             if key.endswith("*") and library.startswith(key[:-1])), None))
         if known is None:
             raise SystemExit(f"Qt's source describes a library {library} ({folder}) that is not "
-                             "known to be built into the shipped DLLs or not: add it to a table")
-        dll, needs = known
-        if all(features.get(need.lstrip("!"), False) != need.startswith("!") for need in needs):
-            shipped.append((entry, folder, dll))
+                             "known to be built into quorix.exe or not: add it to a table")
+        if all(features.get(need.lstrip("!"), False) != need.startswith("!") for need in known):
+            shipped.append((entry, folder))
     return shipped
 
 
@@ -156,11 +154,6 @@ class Folder:
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copyfile(source, target)
         return name
-
-    def holder(self, name):
-        """The file that holds a part of the program: itself, or quorix.exe that it is linked
-        into."""
-        return name if os.path.exists(os.path.join(self.path, name)) else "quorix.exe"
 
     def write(self, name, text):
         with open(os.path.join(self.path, name), "w", encoding="utf-8") as stream:
@@ -191,7 +184,7 @@ def and_list(items):
     return ", ".join(items[:-1]) + " and " + items[-1] if len(items) > 1 else "".join(items)
 
 
-def qt_component(args, folder, features, dlls, patches):
+def qt_component(args, folder, features, patches):
     version = run("dpkg-parsechangelog", "-l", os.path.join(args.qt_source, "debian", "changelog"),
                   "-SVersion")
     upstream = version.split("+")[0].split("-")[0]
@@ -204,7 +197,7 @@ def qt_component(args, folder, features, dlls, patches):
     applied = [read_patch(os.path.join(args.qt_patches, name)) for name in patches]
 
     bundled = []
-    for entry, source_folder, dll in shipped_attributions(args.qt_source, features):
+    for entry, source_folder in shipped_attributions(args.qt_source, features):
         name = entry["Id"]
         # Qt's own LicenseRef- names stand in an expression, where SPDX allows them.
         license = entry.get("LicenseId")
@@ -230,7 +223,7 @@ def qt_component(args, folder, features, dlls, patches):
                                          f"licenses/Qt/{name}/{os.path.basename(file)}"))
         if entry.get("Homepage"):
             library["externalReferences"] = [{"type": "website", "url": entry["Homepage"]}]
-        library["evidence"] = {"occurrences": [{"location": folder.holder(dll)}] +
+        library["evidence"] = {"occurrences": [{"location": "quorix.exe"}] +
                                [{"location": text} for text in texts]}
         # A patch to a library of Qt's 3rdparty folder alone is that library's too.
         within = os.path.relpath(source_folder, args.qt_source) + "/"
@@ -257,7 +250,7 @@ def qt_component(args, folder, features, dlls, patches):
         "purl": f"pkg:deb/debian/qt6-base@{urllib.parse.quote(version)}?arch=source",
         "externalReferences": source_references(args.qt_source_files, "qt6-base", version),
         "evidence": {"occurrences": [{"location": name}
-                                     for name in (dlls or ["quorix.exe"]) + notices]},
+                                     for name in ["quorix.exe"] + notices]},
         "components": bundled,
     }
     if applied:
@@ -281,15 +274,15 @@ def read_patch(path):
 
 
 def mingw_components(runtime, folder):
-    """The MinGW-w64 runtime's DLLs or static libraries, by the Debian package each comes from."""
+    """The MinGW-w64 runtime's static libraries, by the Debian package each comes from."""
     packages = {}
     for part, host in sorted(runtime.items()):
         package = run("dpkg", "-S", os.path.realpath(host)).split(":")[0]
         packages.setdefault(package, []).append(part)
     components = []
-    for package, dlls in sorted(packages.items()):
+    for package, parts in sorted(packages.items()):
         if package not in MINGW_LICENSES:
-            raise SystemExit(f"The licence of {package} ({', '.join(dlls)}) is not known")
+            raise SystemExit(f"The licence of {package} ({', '.join(parts)}) is not known")
         expression, common = MINGW_LICENSES[package]
         fields = ("Version", "source:Package", "source:Version", "Built-Using", "Architecture")
         version, source, source_version, built_using, arch = (
@@ -305,21 +298,19 @@ def mingw_components(runtime, folder):
         components.append({
             "type": "library", "bom-ref": package, "supplier": {"name": "Debian"},
             "name": package, "version": version,
-            "description": "MinGW-w64 runtime: " + ", ".join(dlls),
+            "description": "MinGW-w64 runtime: " + ", ".join(parts),
             "licenses": cyclonedx.licenses(expression),
             "purl": f"pkg:deb/debian/{package}@{urllib.parse.quote(version)}?arch={arch}",
             "externalReferences": references,
-            "evidence": {"occurrences": [{"location": name}
-                                         for name in sorted({folder.holder(dll) for dll in dlls})
-                                         + texts]},
+            "evidence": {"occurrences": [{"location": name} for name in ["quorix.exe"] + texts]},
         })
     return components
 
 
-def notice(version, qt_version, qt_dlls, source, patches, homepage, mingw):
-    """NOTICE.txt. Without Qt's DLLs, Qt and the MinGW-w64 runtime are linked into quorix.exe,
-    and the LGPL asks that its users can relink it with a Qt of their own (section 4(d)(0)): the
-    release carries what that takes, and the notice says how."""
+def notice(version, qt_version, source, patches, homepage, mingw):
+    """NOTICE.txt. Qt and the MinGW-w64 runtime are linked into quorix.exe, and the LGPL asks that
+    its users can relink it with a Qt of their own (section 4(d)(0)): the release carries what that
+    takes, and the notice says how."""
     upstream = qt_version.split("+")[0]
     lgpl = ("under the GNU Lesser General Public License version 3: "
             "licenses\\Qt\\LGPL-3.0-only.txt, with the GNU General Public License version 3 it "
@@ -331,37 +322,27 @@ def notice(version, qt_version, qt_dlls, source, patches, homepage, mingw):
              f"https://snapshot.debian.org/package/qt6-base/{qt_version}/.")
     gcc = ("GCC's runtime libraries are under the GNU General Public License version 3 with the "
            "GCC Runtime Library Exception.")
-    if qt_dlls:
-        libraries = [dll for dll in qt_dlls if "/" not in dll]
-        plugins = sorted({dll.split("/")[0] for dll in qt_dlls if "/" in dll})
-        qt = [
-            f"Quorix uses Qt {upstream} ({', '.join(libraries)}, and the plugins in the "
-            f"{and_list(plugins)} folders) {lgpl} You may replace these DLLs with a Qt of your own "
-            "build. Qt's copyright notices are in licenses\\Qt\\copyright.txt.",
-            f"These DLLs are {built}",
-            "The libraries built into Qt's DLLs have their licences in licenses\\Qt\\<library>. "
-            f"The MinGW-w64 runtime ({and_list(mingw)}) has its licences in "
-            f"licenses\\MinGW-w64: {gcc}",
-        ]
-    else:
-        qt = [
-            f"Quorix uses Qt {upstream} (Qt Core, Gui, Widgets and Network, and Qt's Windows "
-            f"platform, Windows style and Schannel TLS plugins), linked into quorix.exe, {lgpl} "
-            "Qt's copyright notices are in licenses\\Qt\\copyright.txt.",
-            f"This Qt is {built}",
-            "You may relink Quorix with a Qt you have changed. Quorix's complete source, with the "
-            "scripts that build this quorix.exe, is published beside the release as "
-            f"quorix-{version}-source.tar.gz. Add your changes to Qt as a patch in "
-            "packaging/qt-patches (named in the file series there) and run "
-            "packaging/windows-build.sh on Debian: it builds that Qt and links quorix.exe with "
-            "it, as packaging/README.md tells.",
-            "The libraries built into Qt have their licences in licenses\\Qt\\<library>. The "
-            f"MinGW-w64 runtime ({and_list(mingw)}), linked into quorix.exe too, has its licences "
-            f"in licenses\\MinGW-w64: {gcc}",
-        ]
     paragraphs = [
         f"Quorix {version} is free software under the MIT licence: licenses\\Quorix\\LICENSE.txt.",
-        *qt,
+        f"Quorix uses Qt {upstream} (Qt Core, Gui, Widgets and Network, and Qt's Windows "
+        f"platform, Windows style and Schannel TLS plugins), linked into quorix.exe, {lgpl} "
+        "Qt's copyright notices are in licenses\\Qt\\copyright.txt.",
+        f"This Qt is {built}",
+        "You may relink Quorix with a Qt you have changed. Quorix's complete source, with the "
+        "scripts that build this quorix.exe, is published beside the release as "
+        f"quorix-{version}-source.tar.gz. On Debian 12 or 13, in a folder holding it and Qt's "
+        f"source files named above: (1) unpack it: tar -xzf quorix-{version}-source.tar.gz; (2) "
+        f"add your changes to Qt as a patch in quorix-{version}/packaging/qt-patches and name it "
+        "in the file series there; (3) run QUORIX_QT_SOURCE=. "
+        f"quorix-{version}/packaging/windows-build.sh. It checks that Debian 13's Qt tools are "
+        f"qt6-base {qt_version}, as Qt's source is, builds that Qt from Qt's source files with "
+        "the patches, links quorix.exe with it and packs it, in "
+        f"quorix-{version}/build/debian13/windows. Without a change, and with Debian 13's "
+        "compilers as they were for this release, it gives this quorix.exe byte for byte. "
+        "packaging/README.md in the source tells more.",
+        "The libraries built into Qt have their licences in licenses\\Qt\\<library>. The "
+        f"MinGW-w64 runtime ({and_list(mingw)}), linked into quorix.exe too, has its licences "
+        f"in licenses\\MinGW-w64: {gcc}",
         f"{SBOM} lists every file in this folder and every component, with its version, "
         "licence and source (CycloneDX 1.5).",
     ]
@@ -377,23 +358,20 @@ def main():
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
     folder = Folder(args.program)
-    checkout = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    checkout = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
     subject = cyclonedx.quorix(args.version, args.commit, args.homepage)
     license = folder.copy(os.path.join(checkout, "LICENSE"), "licenses/Quorix/LICENSE.txt")
     subject["evidence"] = {"occurrences": [{"location": "quorix.exe"}, {"location": license}]}
     with open(args.mingw_runtime, encoding="utf-8") as stream:
         runtime = dict(line.split("\t") for line in stream.read().splitlines())
-    # Every other DLL is Qt's.
-    qt_dlls = [name for name in cyclonedx.folder_names(args.program)
-               if name.endswith(".dll") and name not in runtime]
     with open(os.path.join(args.qt_patches, "series"), encoding="utf-8") as stream:
         patches = stream.read().split()
-    qt, qt_version = qt_component(args, folder, qt_features(args.qt_prefix), qt_dlls, patches)
+    qt, qt_version = qt_component(args, folder, qt_features(args.qt_prefix), patches)
     mingw = mingw_components(runtime, folder)
     source = sorted(os.listdir(args.qt_source_files), key=lambda name: not name.endswith(".dsc"))
-    folder.write("NOTICE.txt", notice(args.version, qt_version, qt_dlls, source, patches,
-                                      args.homepage, sorted(runtime)))
+    folder.write("NOTICE.txt", notice(args.version, qt_version, source, patches, args.homepage,
+                                      sorted(runtime)))
 
     components = [qt] + mingw + cyclonedx.folder_files(args.program, leave_out={SBOM})
     dependencies = [{"ref": "quorix", "dependsOn": ["qt6-base"] + [c["bom-ref"] for c in mingw]},

@@ -22,7 +22,7 @@ import zipfile
 from cyclonedx import sha256
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-METAINFO = os.path.join(HERE, "..", "data", "example.corvanne.Quorix.metainfo.xml.in")
+METAINFO = os.path.join(HERE, "..", "..", "data", "example.corvanne.Quorix.metainfo.xml.in")
 PACKAGE_IDENTIFIER = "Corvanne.Quorix"
 MANIFEST_VERSION = "1.12.0"
 LOCALES = {"1033": "en-US"}

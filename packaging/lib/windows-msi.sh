@@ -8,14 +8,16 @@
 # SOURCE_DATE_EPOCH (the commit's when not set) and its product and package codes come from a
 # hash of the version and the files, so a package with other contents has other codes.
 #
-#   packaging/windows-msi.sh PROGRAM_FOLDER VERSION PACKAGE [SCOPE]
+#   packaging/lib/windows-msi.sh PROGRAM_FOLDER VERSION PACKAGE [SCOPE]
 set -euo pipefail
 program=$(realpath "$1")
 version=$2
 package=$(realpath "$3")
 scope=${4:-perMachine}
-cd "$(dirname "$0")/../build/windows"
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+cd "$(dirname "$0")/../.."
+source packaging/lib/commit.sh
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(source_time)}
+cd build/windows
 
 # wixl finds the files of a source only by paths relative to the source's folder.
 files=$(mktemp -p . program-files-XXXXXX.wxs)
