@@ -12,7 +12,7 @@
 #
 # quorix.exe is one program file, with Qt linked in. --dlls builds it with Qt as DLLs instead, and
 # ships them beside it with the MinGW-w64 runtime's: for comparing the two
-# (packaging/windows-startup.sh).
+# (scripts/windows-startup.sh).
 #
 # --sign signs (packaging/windows-sign.sh, with the certificate the environment names) quorix.exe
 # and every DLL built here before they are packed, and the installers once packed. With

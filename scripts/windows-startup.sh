@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Measures how long the Windows program takes under Wine from its start to its window showing,
+# next to a fair baseline: the same window, the same controls, look and build, without any of
+# Quorix's lookup code (tests/windows/barewindow.cpp), stripped and in a copy of the program's
+# folder. The two take turns in one fresh prefix on a virtual display: each one's first start
+# with nothing in the page cache, as after a reboot (as root), then the median of the starts
+# after it. Prints the size of the zip and of the program folder too.
+#
+#   scripts/windows-startup.sh [--trace FOLDER] [PROGRAM_FOLDER] [STARTS]
+#
+# PROGRAM_FOLDER defaults to what packaging/windows-build.sh packs (build/windows/package/NAME,
+# with NAME.zip in build/windows), STARTS to 11 of each: the first, then ten for the median.
+# --trace also starts each once more with Wine's trace of loaded DLLs, timed
+# (WINEDEBUG=+timestamp,+loaddll), into FOLDER/quorix.trace and FOLDER/bare.trace, each ending
+# with the time its window showed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source packaging/on-debian13.sh
+scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils imagemagick bc binutils-mingw-w64-x86-64
+traces=
+[ "${1:-}" = --trace ] && { traces=$(realpath "$2"); shift 2; mkdir -p "$traces"; }
+program=$(realpath "${1:-$(ls -d build/windows/package/quorix-*-win64 | head -1)}")
+starts=${2:-11}
+build=$(dirname "$(dirname "$program")")
+zip=$build/$(basename "$program").zip
+[ -f "$zip" ] && echo "zip: $(stat -c %s "$zip") bytes ($(du -h "$zip" | cut -f1))"
+echo "program folder: $(du -sb "$program" | cut -f1) bytes"
+
+QUORIX_WINDOWS_QT=$(packaging/windows-qt.sh)
+export QUORIX_WINDOWS_QT
+cmake --build --preset windows --target quorix_bare_window >&2
+source tests/windows/session.sh
+bare=$work/bare
+cp -r "$program" "$bare"
+rm "$bare/quorix.exe"
+x86_64-w64-mingw32-strip --strip-unneeded -o "$bare/quorix_bare_window.exe" \
+  build/windows/tests/windows/quorix_bare_window.exe
+
+# Mapped on screen, polled every 20 ms: the tests' wait_for looks five times a second.
+visible() { xdotool search --onlyvisible --name '^ Quorix $' >/dev/null 2>&1; }
+# Starts the program given (its error output to $2) and sets `took` to the seconds until its
+# window shows; then ends it by its process id (Wine's program is the process started) and waits
+# for its window to go.
+time_start() {
+  local started pid deadline=$((SECONDS + 60)) shown
+  started=$(date +%s.%N)
+  "${wine[@]}" "$1" >/dev/null 2>"${2:-/dev/null}" &
+  pid=$!
+  until visible; do
+    ((SECONDS < deadline)) || { echo "the window did not show" >&2; exit 1; }
+    sleep 0.02
+  done
+  shown=$(date +%s.%N)
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  # Wine takes the window down a moment after the program: the next start must not find it.
+  wait_for 30 not visible || { echo "the window stayed after the program" >&2; exit 1; }
+  took=$(echo "$shown - $started" | bc)
+}
+cold() { # as after a reboot, where this may
+  if [ -w /proc/sys/vm/drop_caches ]; then
+    sync
+    echo 3 >/proc/sys/vm/drop_caches
+  fi
+}
+
+start_session
+# Wine's server stays between the starts, as a Windows session does.
+wineserver -w
+wineserver -p
+quorix=() baseline=()
+# Each goes first every other run; both first starts are cold.
+for run in $(seq "$starts"); do
+  if ((run == 1)); then cold; fi
+  if ((run % 2)); then
+    time_start "$program/quorix.exe"
+    quorix+=("$took")
+    if ((run == 1)); then cold; fi
+  fi
+  time_start "$bare/quorix_bare_window.exe"
+  baseline+=("$took")
+  if ! ((run % 2)); then
+    time_start "$program/quorix.exe"
+    quorix+=("$took")
+  fi
+done
+if [ -n "$traces" ]; then
+  export WINEDEBUG=+timestamp,+loaddll
+  for which in quorix bare; do
+    exe=$program/quorix.exe
+    [ "$which" = bare ] && exe=$bare/quorix_bare_window.exe
+    time_start "$exe" "$traces/$which.trace"
+    echo "window shown after $took s" >>"$traces/$which.trace"
+  done
+fi
+report() { # name, times
+  local name=$1
+  shift
+  printf '%s: first start %.2f s' "$name" "$1"
+  shift
+  (($#)) && printf '%s\n' "$@" | sort -n |
+    awk '{ t[NR] = $1 } END { printf ", later starts median %.3f s (of %d)", t[int((NR + 1) / 2)], NR }'
+  echo
+}
+report quorix.exe "${quorix[@]}"
+report "bare window" "${baseline[@]}"
