@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 source packaging/on-debian13.sh
 scripts/setup.sh wine wine64 xvfb openbox xdotool x11-utils imagemagick bc binutils-mingw-w64-x86-64
 traces=
-[ "${1:-}" = --trace ] && { traces=$(realpath "$2"); shift 2; mkdir -p "$traces"; }
+[ "${1:-}" = --trace ] && { mkdir -p "$2"; traces=$(realpath "$2"); shift 2; }
 program=$(realpath "${1:-$(ls -d build/windows/package/quorix-*-win64 | head -1)}")
 starts=${2:-11}
 build=$(dirname "$(dirname "$program")")
@@ -68,6 +68,8 @@ start_session
 # Wine's server stays between the starts, as a Windows session does.
 wineserver -w
 wineserver -p
+# The first program in a fresh prefix sets up what Wine keeps there (fonts...): a start of neither.
+time_start "$bare/quorix_bare_window.exe"
 quorix=() baseline=()
 # Each goes first every other run; both first starts are cold.
 for run in $(seq "$starts"); do
