@@ -39,8 +39,8 @@ x86_64-w64-mingw32-strip --strip-unneeded -o "$bare/quorix_bare_window.exe" \
 # Mapped on screen, polled every 20 ms: the tests' wait_for looks five times a second.
 visible() { xdotool search --onlyvisible --name '^ Quorix $' >/dev/null 2>&1; }
 # Starts the program given (its error output to $2) and sets `took` to the seconds until its
-# window shows; then ends it by its process id (Wine's program is the process started) and waits
-# for its window to go.
+# window shows and `cpu` to its processor seconds by then; then ends it by its process id (Wine's
+# program is the process started) and waits for its window to go.
 time_start() {
   local started pid deadline=$((SECONDS + 60)) shown
   started=$(date +%s.%N)
@@ -51,6 +51,8 @@ time_start() {
     sleep 0.02
   done
   shown=$(date +%s.%N)
+  # The processor time it took meanwhile, which other work on the machine hardly changes.
+  cpu=$(awk -v tick="$(getconf CLK_TCK)" '{ print ($14 + $15) / tick }' "/proc/$pid/stat")
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   # Wine takes the window down a moment after the program: the next start must not find it.
@@ -64,27 +66,32 @@ cold() { # as after a reboot, where this may
   fi
 }
 
+measure() { # quorix or baseline: one start, timed
+  local -n times=$1 cpus=$1_cpu
+  if [ "$1" = quorix ]; then
+    time_start "$program/quorix.exe"
+  else
+    time_start "$bare/quorix_bare_window.exe"
+  fi
+  times+=("$took")
+  cpus+=("$cpu")
+}
+
 start_session
 # Wine's server stays between the starts, as a Windows session does.
 wineserver -w
 wineserver -p
 # The first program in a fresh prefix sets up what Wine keeps there (fonts...): a start of neither.
 time_start "$bare/quorix_bare_window.exe"
-quorix=() baseline=()
-# Each goes first every other run; both first starts are cold.
+quorix=() baseline=() quorix_cpu=() baseline_cpu=()
+# Each goes first every other round; both first starts are cold.
 for run in $(seq "$starts"); do
-  if ((run == 1)); then cold; fi
-  if ((run % 2)); then
-    time_start "$program/quorix.exe"
-    quorix+=("$took")
+  order=(quorix baseline)
+  ((run % 2)) || order=(baseline quorix)
+  for which in "${order[@]}"; do
     if ((run == 1)); then cold; fi
-  fi
-  time_start "$bare/quorix_bare_window.exe"
-  baseline+=("$took")
-  if ! ((run % 2)); then
-    time_start "$program/quorix.exe"
-    quorix+=("$took")
-  fi
+    measure "$which"
+  done
 done
 if [ -n "$traces" ]; then
   export WINEDEBUG=+timestamp,+loaddll
@@ -95,14 +102,24 @@ if [ -n "$traces" ]; then
     echo "window shown after $took s" >>"$traces/$which.trace"
   done
 fi
-report() { # name, times
-  local name=$1
-  shift
-  printf '%s: first start %.2f s' "$name" "$1"
-  shift
-  (($#)) && printf '%s\n' "$@" | sort -n |
-    awk '{ t[NR] = $1 } END { printf ", later starts median %.3f s (of %d)", t[int((NR + 1) / 2)], NR }'
+median() { sort -n | awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] }'; }
+report() { # name, which
+  local -n times=$2 cpus=$2_cpu
+  printf '%s: first start %.2f s (processor %.2f s)' "$1" "${times[0]}" "${cpus[0]}"
+  if ((starts > 1)); then
+    printf ', later starts median %s s (processor %s s; all:' \
+      "$(printf '%s\n' "${times[@]:1}" | median)" "$(printf '%s\n' "${cpus[@]:1}" | median)"
+    printf ' %.2f' $(printf '%s\n' "${times[@]:1}" | sort -n)
+    printf ')'
+  fi
   echo
 }
-report quorix.exe "${quorix[@]}"
-report "bare window" "${baseline[@]}"
+report quorix.exe quorix
+report "bare window" baseline
+# Each later start against the baseline's of the same round, which ran beside it: steadier than
+# the medians where other work shares the machine.
+if ((starts > 1)); then
+  echo "quorix.exe later than the bare window, by round: median $(
+    for run in $(seq 1 $((starts - 1))); do echo "${quorix[run]} - ${baseline[run]}" | bc; done |
+      median) s"
+fi
