@@ -34,6 +34,10 @@ const QByteArray Accept = "text/html,application/xhtml+xml,application/xml;q=0.9
 
 PageFetcher::PageFetcher(QObject *parent)
     : BrowserControl(parent) {
+    // On Linux Qt asks libproxy, which reads http_proxy, https_proxy and no_proxy (either
+    // case) again for every request. Its no_proxy takes host names and ".domain" suffixes but
+    // not "*", and 127.0.0.1 is proxied unless listed there.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
     m_deadlineTimer.setSingleShot(true);
     connect(&m_deadlineTimer, &QTimer::timeout, this, &PageFetcher::deadlinePassed);
     connect(&m_decodeTimer, &QTimer::timeout, this, &PageFetcher::decodeSlices);
@@ -90,10 +94,6 @@ void PageFetcher::Navigate(const QString &address) {
 QNetworkAccessManager &PageFetcher::network() {
     if (!m_network) {
         m_network = new QNetworkAccessManager(this);
-        // On Linux Qt asks libproxy, which reads http_proxy, https_proxy and no_proxy (either
-        // case) again for every request. Its no_proxy takes host names and ".domain" suffixes
-        // but not "*", and 127.0.0.1 is proxied unless listed there.
-        QNetworkProxyFactory::setUseSystemConfiguration(true);
         // Direct: Qt's network thread waits for the authenticator to be filled in.
         connect(m_network, &QNetworkAccessManager::proxyAuthenticationRequired, this,
                 &PageFetcher::proxyWantsCredentials, Qt::DirectConnection);
