@@ -35,7 +35,7 @@ struct LoadConfig {
 };
 static_assert(offsetof(LoadConfig, DependentLoadFlags) == 78 && sizeof(LoadConfig) == 112);
 
-// Loads at run time too, from before main.
+// The same for what is loaded at run time, from before main on.
 [[gnu::constructor]] void loadSystemDllsOnly() {
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }

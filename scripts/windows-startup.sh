@@ -51,7 +51,7 @@ time_start() {
     sleep 0.02
   done
   shown=$(date +%s.%N)
-  # The processor time it took meanwhile, which other work on the machine hardly changes.
+  # The processor time it took meanwhile, less shaken than the wall time by other work.
   cpu=$(awk -v tick="$(getconf CLK_TCK)" '{ print ($14 + $15) / tick }' "/proc/$pid/stat")
   kill "$pid"
   wait "$pid" 2>/dev/null || true
