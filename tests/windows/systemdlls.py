@@ -9,9 +9,10 @@ for the DLLs loaded at run time, from before main (seen in Wine's trace of the c
 A DLL planted beside it, as in a Downloads folder, under the name of one it imports that is not
 among Windows' KnownDLLs (VERSION.dll), with Wine told to load native DLLs first as Windows does,
 must not run in it. Wine 10 cannot tell that apart: it loads a program's imports from beside the
-program whatever DependentLoadFlags says, and what its own DLLs load at run time (secur32 its
-security packages, uxtheme msimg32) from there too whatever SetDefaultDllDirectories said; only
-the program's own LoadLibrary calls keep to the system's folder. So under Wine a planted import
+program whatever DependentLoadFlags says, and what its own DLLs load themselves (secur32 its
+security packages as it starts, uxtheme msimg32 when it first draws) from there too whatever
+SetDefaultDllDirectories said; only the program's own LoadLibrary calls keep to the system's
+folder. So under Wine a planted import
 that runs is reported and skipped, not failed; one that does not run passes.
 
     tests/windows/systemdlls.py QUORIX_EXE PLANTED_DLL_SOURCE CXX_COMPILER STRIP
