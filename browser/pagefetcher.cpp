@@ -33,8 +33,7 @@ const QByteArray Accept = "text/html,application/xhtml+xml,application/xml;q=0.9
 } // namespace
 
 PageFetcher::PageFetcher(QObject *parent)
-    : BrowserControl(parent)
-    , m_network(new QNetworkAccessManager(this)) {
+    : BrowserControl(parent) {
     // On Linux Qt asks libproxy, which reads http_proxy, https_proxy and no_proxy (either
     // case) again for every request. Its no_proxy takes host names and ".domain" suffixes but
     // not "*", and 127.0.0.1 is proxied unless listed there.
@@ -42,9 +41,6 @@ PageFetcher::PageFetcher(QObject *parent)
     m_deadlineTimer.setSingleShot(true);
     connect(&m_deadlineTimer, &QTimer::timeout, this, &PageFetcher::deadlinePassed);
     connect(&m_decodeTimer, &QTimer::timeout, this, &PageFetcher::decodeSlices);
-    // Direct: Qt's network thread waits for the authenticator to be filled in.
-    connect(m_network, &QNetworkAccessManager::proxyAuthenticationRequired, this,
-            &PageFetcher::proxyWantsCredentials, Qt::DirectConnection);
 }
 
 PageFetcher::~PageFetcher() {
@@ -94,16 +90,28 @@ void PageFetcher::Navigate(const QString &address) {
     m_deadlineTimer.start(m_loadDeadline);
 }
 
+// Made for the first page from the network: the window, which shows about:blank, does not wait
+// for what only a lookup needs.
+QNetworkAccessManager &PageFetcher::network() {
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+        // Direct: Qt's network thread waits for the authenticator to be filled in.
+        connect(m_network, &QNetworkAccessManager::proxyAuthenticationRequired, this,
+                &PageFetcher::proxyWantsCredentials, Qt::DirectConnection);
+    }
+    return *m_network;
+}
+
 void PageFetcher::send(const QNetworkRequest &request) {
     // Qt keeps the credentials given to a proxy and hands them, unasked, to any later challenge
     // of that proxy, whatever its realm or scheme; the sign-in decides that alone.
-    m_network->clearAccessCache();
+    network().clearAccessCache();
     m_answered = false;
     m_sends = 0;
     m_sendsOfOurs = 1;
     m_sendsOfQt = 0;
     m_body.clear();
-    m_reply = m_network->get(request);
+    m_reply = network().get(request);
     // Qt's network thread reads no further ahead of this one than this, so a fast server
     // cannot pile up the page, or more than the page limit, in Qt's buffers. The pieces it
     // hands over stay small enough for the heap to reuse (tuneAllocator).

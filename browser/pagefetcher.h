@@ -51,6 +51,7 @@ public:
     void setProxyCredentialsAsker(ProxyCredentialsAsker *asker);
 
 private:
+    QNetworkAccessManager &network();
     void send(const QNetworkRequest &request);
     void proxyWantsCredentials(const QNetworkProxy &proxy, QAuthenticator *authenticator);
     void requestSent();
@@ -65,7 +66,7 @@ private:
     void failLater(Failure failure);
     void completeLater();
 
-    QNetworkAccessManager *m_network;
+    QNetworkAccessManager *m_network = nullptr;
     ProxySignIn m_signIn;
     QNetworkReply *m_reply = nullptr;
     bool m_answered = false; // the server has sent the head of its answer

@@ -23,13 +23,17 @@ if(NOT qt_linkage STREQUAL "STATIC_LIBRARY")
 endif()
 
 # A window program as quorix.exe is built: the plugins it ships are linked in (the image formats
-# not: its icons are PNG, which Qt Gui reads itself), and the link drops every function and datum
-# nothing reaches. Qt's own link options link the MinGW runtime in too.
+# not: its icons are PNG, which Qt Gui reads itself), so it loads DLLs from Windows' own folder
+# only (app/systemdlls.cpp), and the link drops every function and datum nothing reaches. Qt's
+# own link options link the MinGW runtime in too.
 function(quorix_windows_program target)
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
   qt_import_plugins(${target} NO_DEFAULT INCLUDE Qt6::QWindowsIntegrationPlugin
                     Qt6::QModernWindowsStylePlugin Qt6::QSchannelBackendPlugin)
-  target_link_options(${target} PRIVATE -Wl,--gc-sections)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/app/systemdlls.cpp)
+  target_link_options(${target} PRIVATE -Wl,--gc-sections -Wl,--require-defined=_load_config_used)
+  set_target_properties(${target} PROPERTIES CXX_LINKER_LAUNCHER
+    "python3;${PROJECT_SOURCE_DIR}/cmake/loadconfig.py;${CMAKE_NM};$<TARGET_FILE:${target}>")
 endfunction()
 quorix_windows_program(quorix)
 install(TARGETS quorix RUNTIME DESTINATION .)

@@ -56,7 +56,7 @@ cd "$(dirname "$0")/.."
 source packaging/lib/on-debian13.sh
 
 scripts/setup.sh git g++-mingw-w64-x86-64-posix ninja-build wixl msitools zip faketime \
-  osslsigncode openssl >&2
+  advancecomp osslsigncode openssl >&2
 authenticode() { # windows-sign.sh's arguments
   with_signing_secret packaging/lib/windows-sign.sh "$@"
 }
@@ -124,6 +124,8 @@ find "$stage" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
 zip=build/windows/$name.zip
 rm -f "$zip"
 (cd "$stage" && find "$name" | LC_ALL=C sort | TZ=UTC zip -X -q -@ "../$name.zip")
+# Deflated again by 7-Zip's deflater, the same each time: 4 % smaller, as any unzip reads it.
+advzip --recompress -2 --quiet "$zip"
 echo "Built $zip ($(du -h "$zip" | cut -f1))" >&2
 pack() { # the package, its scope
   packaging/lib/windows-msi.sh "$stage/$name" "$version" "$1" "$2" >&2

@@ -1,12 +1,17 @@
-// A window with nothing of Quorix in it, built as quorix.exe is: what Qt alone takes to start.
-#include <QApplication>
-#include <QWidget>
+// The fair baseline of quorix.exe's start (scripts/windows-startup.sh): Quorix's window with its
+// controls, look and status as it shows them, built as quorix.exe is, without the lookups behind
+// them.
+#include "mainform.h"
 
-int main(int argc, char *argv[])
-{
+#include <QApplication>
+#include <QLabel>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral(" Quorix "));
+    quorix::MainForm window;
+    window.findChild<QLabel *>(u"Label2"_s)->setText(u"(Idle)"_s);
     window.show();
     return app.exec();
 }
