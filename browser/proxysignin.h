@@ -33,7 +33,9 @@ struct ProxyRealm {
 class ProxySignIn {
 public:
     static constexpr int MaxRefusals = 3;
-    static constexpr int MaxUnaskedResends = 2;
+    // A lookup starts on fresh connections, and each tunnel to https is another: its request and
+    // a tunnel or two after redirects go unasked.
+    static constexpr int MaxUnaskedResends = 4;
     static constexpr int MaxChallenges = 10;
 
     void setAsker(ProxyCredentialsAsker *asker) { m_asker = asker; }

@@ -141,14 +141,18 @@ void TestProxySignIn::answersOnlyTheProxyThatAsked_data() {
     QTest::newRow("realms A, B, B, A: every answer before a let-through refuses")
         << QList<Step>{asks(1), in(asks(2, true), u"B"_s), in(asks(3, true), u"B"_s),
                        ends(A::RefusedTooOften)};
-    QTest::newRow("unasked resends are bounded, then the user is asked")
-        << QList<Step>{asks(1), LetThrough, reuses(u"pw1"_s), LetThrough, reuses(u"pw1"_s),
-                       LetThrough, asks(2), LetThrough, NextLookup, reuses(u"pw2"_s)};
+    QList<Step> resends{asks(1)};
+    for (int i = 0; i < ProxySignIn::MaxUnaskedResends; ++i)
+        resends << LetThrough << reuses(u"pw1"_s);
+    resends << LetThrough << asks(2) << LetThrough << NextLookup << reuses(u"pw2"_s);
+    QTest::newRow("unasked resends are bounded, then the user is asked") << resends;
     // Each challenge let through before the next, so none is a refusal.
     QList<Step> endless{asks(1)};
     for (int i = 1; i < ProxySignIn::MaxChallenges; ++i)
         endless << LetThrough
-                << (i <= ProxySignIn::MaxUnaskedResends ? reuses(u"pw1"_s) : asks(i - 1));
+                << (i <= ProxySignIn::MaxUnaskedResends
+                        ? reuses(u"pw1"_s)
+                        : asks(i - ProxySignIn::MaxUnaskedResends + 1));
     endless << LetThrough << ends(A::AskedTooOften);
     QTest::newRow("challenges in all are bounded") << endless;
     QTest::newRow("NTLM is left to the system first, then asked")
