@@ -1,4 +1,5 @@
 #include "loadfailure.h"
+#include "loadoutcome.h"
 
 #include <QTest>
 
@@ -18,15 +19,11 @@ const QNetworkProxy Proxy(QNetworkProxy::HttpProxy, u"proxy.test"_s, 3128);
 
 Outcome failed(QNetworkReply::NetworkError error, const QString &errorText = u"Qt's words"_s,
                const QUrl &address = Page) {
-    Outcome outcome;
-    outcome.address = address;
-    outcome.error = error;
-    outcome.errorText = errorText;
-    return outcome;
+    return quorix::test::endedIn(address, error, errorText);
 }
 
 Outcome behindProxy(Outcome outcome, ProxyAnswer signIn = ProxyAnswer::NobodyAsked) {
-    outcome.proxy = Proxy;
+    outcome = quorix::test::throughProxy(outcome, Proxy);
     outcome.signIn = signIn;
     return outcome;
 }
