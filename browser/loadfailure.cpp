@@ -131,9 +131,10 @@ Failure signInFailed(const QNetworkProxy &proxy, ProxyAnswer signIn) {
     const QString name = proxyName(proxy);
     switch (signIn) {
     case ProxyAnswer::RefusedTooOften:
-        return {ProxyAuthenticationRequired,
-                u"The proxy %1 refused the user name and password %2 times in a row."_s.arg(name)
-                    .arg(ProxySignIn::MaxRefusals)};
+        return {
+            ProxyAuthenticationRequired,
+            u"The proxy %1 refused the user name and password %2 times in a row."_s.arg(name).arg(
+                ProxySignIn::MaxRefusals)};
     case ProxyAnswer::AskedTooOften:
         return {ProxyAuthenticationRequired,
                 u"The proxy %1 asked for a user name and password more than %2 times for one "

@@ -230,7 +230,8 @@ void PageFetcher::loadFinished() {
         .reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray(),
         .packed = !reply->rawHeader("Content-Encoding"_ba).isEmpty(),
         .certificateErrors = m_certificateErrors,
-        .proxy = reply->error() != QNetworkReply::NoError ? systemProxyFor(reply->url()) : std::nullopt,
+        .proxy =
+            reply->error() != QNetworkReply::NoError ? systemProxyFor(reply->url()) : std::nullopt,
         .signIn = m_signIn.lastAnswer(),
     };
     if (std::optional<Failure> failure = loadfailure::of(outcome)) {

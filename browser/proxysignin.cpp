@@ -129,7 +129,8 @@ void ProxySignIn::give(const ProxyRealm &where, const ProxyCredentials &credenti
 
 void ProxySignIn::forget(const Given &refused) {
     m_given.removeIf([&](const Given &given) {
-        return given.where == refused.where && sameChallenge(given.credentials, refused.credentials);
+        return given.where == refused.where &&
+               sameChallenge(given.credentials, refused.credentials);
     });
 }
 

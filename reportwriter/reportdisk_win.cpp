@@ -93,10 +93,9 @@ void removeIfAbandoned(const QString &path) {
 int createNew(const QString &target, bool, int &handle, QString &name) {
     for (;;) {
         name = nameBeside(target);
-        const HANDLE file =
-            CreateFileW(nativePath(name).c_str(), GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = CreateFileW(nativePath(name).c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             const int error = int(GetLastError());
             if (error == ERROR_FILE_EXISTS)

@@ -476,8 +476,7 @@ void TestPageFetcher::completionMayRunANestedLoop_data() {
         << tooLarge;
     QTest::newRow("grows too large")
         << LocalHttpServer::endless({{"Transfer-Encoding"_ba, "chunked"_ba}}) << tooLarge;
-    QTest::newRow("server error") << LocalHttpServer::error(500, "Internal Server Error"_ba)
-                                  << 500;
+    QTest::newRow("server error") << LocalHttpServer::error(500, "Internal Server Error"_ba) << 500;
     QTest::newRow("page") << LocalHttpServer::page("<p>page</p>"_ba) << 0;
 }
 
@@ -591,7 +590,8 @@ void TestPageFetcher::signsInToProxy_data() {
     // Where the system's sign-in gets through, nobody is asked. Anything Qt sends for NTLM
     // passes here, as the logged-on Windows user would.
     QTest::newRow("http, NTLM, the system's sign-in accepted")
-        << Route::Http << "NTLM"_ba << "NTLM "_ba << QStringList() << given;
+        << Route::Http << "NTLM"_ba
+        << "NTLM "_ba << QStringList() << given;
     QTest::newRow("http, NTLM, the system's sign-in refused")
         << Route::Http << "NTLM"_ba << right << QStringList{cancel} << declined;
 }
@@ -608,8 +608,9 @@ void TestPageFetcher::signsInToProxy() {
     LocalHttpServer proxy;
     QVERIFY(proxy.isListening());
     if (route == Route::HttpThenHttps)
-        proxy.respond("http://www.ripe.net/"_ba,
-                      LocalHttpServer::redirect(servers.url(u"registries"_s, RipeQuery).toLatin1()));
+        proxy.respond(
+            "http://www.ripe.net/"_ba,
+            LocalHttpServer::redirect(servers.url(u"registries"_s, RipeQuery).toLatin1()));
     else
         proxy.respond("http://www.ripe.net/"_ba, LocalHttpServer::page("<p>plain</p>"_ba));
     proxy.demandProxyAuthorization(challenge, accepted);
@@ -805,8 +806,8 @@ void TestPageFetcher::proxyCredentialsGoOnlyToTheProxy() {
         const QList<TlsServers::Request> seen = servers.requests(u"registries"_s).mid(before);
         QVERIFY(!seen.isEmpty());
         for (const TlsServers::Request &request : seen)
-            sentToTheServer.append(request.proxyAuthorization == "-"_ba ? QByteArray()
-                                                                        : request.proxyAuthorization);
+            sentToTheServer.append(
+                request.proxyAuthorization == "-"_ba ? QByteArray() : request.proxyAuthorization);
     } else {
         QVERIFY(!m_server->requests().isEmpty());
         for (const LocalHttpServer::Request &request : m_server->requests())

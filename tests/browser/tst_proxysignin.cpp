@@ -25,8 +25,8 @@ struct Step {
     Scheme scheme = QAuthenticatorPrivate::Basic;
     QString realm = u"Office"_s;
     ProxyAnswer answer = ProxyAnswer::Given;
-    int asked = 0;    // the user's answer typed now: 1 for "pw1" and so on; 0 when not asked
-    QString sent;     // the password the authenticator holds afterwards; empty for none
+    int asked = 0; // the user's answer typed now: 1 for "pw1" and so on; 0 when not asked
+    QString sent;  // the password the authenticator holds afterwards; empty for none
     bool lastRefused = false; // as the user is told, when asked
 };
 
@@ -111,9 +111,8 @@ void TestProxySignIn::answersOnlyTheProxyThatAsked_data() {
     constexpr Scheme Digest = QAuthenticatorPrivate::DigestMd5;
     constexpr Scheme Ntlm = QAuthenticatorPrivate::Ntlm;
 
-    QTest::newRow("asked once, then given again unasked")
-        << QList<Step>{asks(1), LetThrough, reuses(u"pw1"_s), LetThrough, NextLookup,
-                       reuses(u"pw1"_s)};
+    QTest::newRow("asked once, then given again unasked") << QList<Step>{
+        asks(1), LetThrough, reuses(u"pw1"_s), LetThrough, NextLookup, reuses(u"pw1"_s)};
     QTest::newRow("refused, asked again, taken")
         << QList<Step>{asks(1), asks(2, true), LetThrough, NextLookup, reuses(u"pw2"_s)};
     QTest::newRow("refused three times")
@@ -125,22 +124,23 @@ void TestProxySignIn::answersOnlyTheProxyThatAsked_data() {
     QTest::newRow("an NTLM 407 from the server is not left to the system")
         << QList<Step>{from(in(ends(A::NotTheProxy), ntlm, Ntlm), NoProxy)};
     QTest::newRow("another port of the same host is another proxy")
-        << QList<Step>{asks(1), LetThrough, from(asks(2), OtherPort), LetThrough,
-                       reuses(u"pw1"_s)};
+        << QList<Step>{asks(1), LetThrough, from(asks(2), OtherPort), LetThrough, reuses(u"pw1"_s)};
     QTest::newRow("a SOCKS proxy at the same address is another proxy")
         << QList<Step>{asks(1), LetThrough, from(asks(2), Socks)};
     QTest::newRow("another realm is asked for")
-        << QList<Step>{asks(1), LetThrough, in(asks(2), u"Lab"_s), LetThrough,
-                       reuses(u"pw1"_s)};
+        << QList<Step>{asks(1), LetThrough, in(asks(2), u"Lab"_s), LetThrough, reuses(u"pw1"_s)};
     QTest::newRow("a password given for Digest does not go out as Basic")
-        << QList<Step>{in(asks(1), u"Office"_s, Digest), LetThrough, NextLookup, asks(2),
-                       LetThrough, NextLookup, in(reuses(u"pw1"_s), u"Office"_s, Digest)};
-    QTest::newRow("a realm that changes on every answer ends as refusals")
-        << QList<Step>{asks(1), in(asks(2, true), u"B"_s), asks(3, true),
-                       in(ends(A::RefusedTooOften), u"B"_s)};
-    QTest::newRow("realms A, B, B, A: every answer before a let-through refuses")
-        << QList<Step>{asks(1), in(asks(2, true), u"B"_s), in(asks(3, true), u"B"_s),
-                       ends(A::RefusedTooOften)};
+        << QList<Step>{in(asks(1), u"Office"_s, Digest),
+                       LetThrough,
+                       NextLookup,
+                       asks(2),
+                       LetThrough,
+                       NextLookup,
+                       in(reuses(u"pw1"_s), u"Office"_s, Digest)};
+    QTest::newRow("a realm that changes on every answer ends as refusals") << QList<Step>{
+        asks(1), in(asks(2, true), u"B"_s), asks(3, true), in(ends(A::RefusedTooOften), u"B"_s)};
+    QTest::newRow("realms A, B, B, A: every answer before a let-through refuses") << QList<Step>{
+        asks(1), in(asks(2, true), u"B"_s), in(asks(3, true), u"B"_s), ends(A::RefusedTooOften)};
     QList<Step> resends{asks(1)};
     for (int i = 0; i < ProxySignIn::MaxUnaskedResends; ++i)
         resends << LetThrough << reuses(u"pw1"_s);
@@ -194,7 +194,8 @@ void TestProxySignIn::answersOnlyTheProxyThatAsked() {
             QCOMPARE(asked.realm, step.realm);
             QVERIFY2(asked.lastRefused == step.lastRefused, where);
         }
-        QVERIFY2(authenticator.password() == step.sent, where + ": " + authenticator.password().toUtf8());
+        QVERIFY2(authenticator.password() == step.sent,
+                 where + ": " + authenticator.password().toUtf8());
         QCOMPARE(authenticator.user(), step.sent.isEmpty() ? QString() : u"ann"_s);
     }
 }

@@ -659,7 +659,8 @@ void TestReportFile::reportFileThatCannotGrowGivesTheSystemsReason() {
     small.rlim_cur = 4096;
     QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
 
-    const QString description = writeCatching(path, QStringList(100, QString(1000, u'x'))).description;
+    const QString description =
+        writeCatching(path, QStringList(100, QString(1000, u'x'))).description;
 
     setrlimit(RLIMIT_FSIZE, &oldLimit);
     std::signal(SIGXFSZ, oldHandler);

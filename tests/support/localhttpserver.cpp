@@ -193,8 +193,8 @@ void LocalHttpServer::readRequest(QTcpSocket *socket) {
     const Response *routed = routeFor(request.target);
     if (!m_proxyChallenges.isEmpty() &&
         !request.header("Proxy-Authorization"_ba).startsWith(m_acceptedAuthorization)) {
-        answer(socket, proxyChallenge(
-                           m_proxyChallenges[m_challengesSent++ % m_proxyChallenges.size()]));
+        answer(socket,
+               proxyChallenge(m_proxyChallenges[m_challengesSent++ % m_proxyChallenges.size()]));
     } else if (request.method == "CONNECT"_ba && !routed) {
         tunnel(socket, request.target);
     } else {

@@ -78,8 +78,7 @@ public:
     // the challenge as Proxy-Authenticate; an empty challenge ends the demand.
     void demandProxyAuthorization(const QByteArray &challenge, const QByteArray &accepted);
     // The same, with the challenges in turn, one per 407, as a proxy that changes its mind.
-    void demandProxyAuthorization(const QList<QByteArray> &challenges,
-                                  const QByteArray &accepted);
+    void demandProxyAuthorization(const QList<QByteArray> &challenges, const QByteArray &accepted);
     // The Proxy-Authorization of a Basic challenge answered with the user and password.
     static QByteArray basicAuthorization(const QString &user, const QString &password);
 

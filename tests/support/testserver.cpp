@@ -119,18 +119,16 @@ int main(int argc, char *argv[]) {
         requests.setFileName(routes[1]);
         if (!requests.open(QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered))
             qFatal("%s: %s", qPrintable(routes[1]), qPrintable(requests.errorString()));
-        QObject::connect(server.get(), &LocalHttpServer::requestReceived, &requests,
-                         [&requests](const LocalHttpServer::Request &request) {
-                             const QByteArray protocol =
-                                 request.protocol.isEmpty() ? "-"_ba : request.protocol;
-                             const QByteArray proxyAuthorization =
-                                 request.header("Proxy-Authorization"_ba).split(' ').first();
-                             requests.write(protocol + ' ' + request.method + ' ' + request.target +
-                                            ' ' + request.version + ' ' +
-                                            (proxyAuthorization.isEmpty() ? "-"_ba
-                                                                          : proxyAuthorization) +
-                                            '\n');
-                         });
+        QObject::connect(
+            server.get(), &LocalHttpServer::requestReceived, &requests,
+            [&requests](const LocalHttpServer::Request &request) {
+                const QByteArray protocol = request.protocol.isEmpty() ? "-"_ba : request.protocol;
+                const QByteArray proxyAuthorization =
+                    request.header("Proxy-Authorization"_ba).split(' ').first();
+                requests.write(protocol + ' ' + request.method + ' ' + request.target + ' ' +
+                               request.version + ' ' +
+                               (proxyAuthorization.isEmpty() ? "-"_ba : proxyAuthorization) + '\n');
+            });
         routes.remove(0, 2);
     }
     for (const QString &route : std::as_const(routes)) {

@@ -1,6 +1,7 @@
 // A DLL planted beside a program under the name of one of Windows' DLLs, as in a Downloads
 // folder: loaded, it leaves a mark, a file named as itself with ".ran" added. What the program
-// takes from the real DLL it exports as `planted`, which does nothing (tests/windows/systemdlls.py).
+// takes from the real DLL it exports as `planted`, which does nothing
+// (tests/windows/systemdlls.py).
 #include <windows.h>
 
 extern "C" void planted() {}
