@@ -39,6 +39,14 @@ no_timestamp=-Wl,--no-insert-timestamp
 # QNetworkInformation (the network list manager plugin) or touch input over TUIO, all built by
 # default for Windows. Direct2D stays: Qt 6.8 builds its DirectWrite font engine and font
 # database, the default on Windows, only with it. Its own platform plugin is built, not shipped.
+# The widgets the program shows are labels, a line edit, buttons, message boxes and dialogs; the
+# Vista and Windows 11 styles name many more (item views, combo and spin boxes, tab bars, group
+# boxes, graphics effects, the input dialog) outside any feature check, so those stay. What no
+# style needs goes: the Fusion style and style sheets, main windows, menu and status bars, MDI,
+# the file, font, colour and error dialogs, the wizard and the calendar, gestures and kinetic
+# scrolling, QMovie and QPicture, the tray icon, the Jalali and Islamic calendars. SHA-3 is built
+# for size. PCRE2 interprets the program's few patterns: no JIT, and no memory both writable and
+# executable.
 # A unity build compiles Qt's files in batches of 32, where Qt allows it: far fewer compiler runs.
 # One program file: every function and datum in a section of its own, for the program's link to
 # drop what it does not reach; no link-time optimisation. Relocatable: Qt finds its folders from
@@ -49,7 +57,7 @@ options=(
   -DCMAKE_BUILD_TYPE=Release
   -DQT_HOST_PATH=/usr
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
-  -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map"
+  -DCMAKE_C_FLAGS="$prefix_map -DPCRE2_DISABLE_JIT" -DCMAKE_CXX_FLAGS="$prefix_map"
   -DCMAKE_EXE_LINKER_FLAGS=$no_timestamp
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
   -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF
@@ -64,6 +72,20 @@ options=(
   -DFEATURE_freetype=OFF -DFEATURE_dnslookup=OFF -DFEATURE_localserver=OFF
   -DFEATURE_gif=OFF -DFEATURE_jpeg=OFF -DINPUT_libjpeg=no -DFEATURE_networkdiskcache=OFF
   -DINPUT_opengl=no -DFEATURE_networklistmanager=OFF -DFEATURE_tuiotouch=OFF
+  -DFEATURE_style_fusion=OFF -DFEATURE_style_stylesheet=OFF
+  -DFEATURE_mainwindow=OFF -DFEATURE_menubar=OFF -DFEATURE_statusbar=OFF -DFEATURE_mdiarea=OFF
+  -DFEATURE_toolbox=OFF -DFEATURE_splitter=OFF -DFEATURE_splashscreen=OFF -DFEATURE_lcdnumber=OFF
+  -DFEATURE_dial=OFF -DFEATURE_keysequenceedit=OFF -DFEATURE_progressbar=OFF -DFEATURE_scroller=OFF
+  -DFEATURE_syntaxhighlighter=OFF -DFEATURE_textbrowser=OFF -DFEATURE_wizard=OFF
+  -DFEATURE_errormessage=OFF -DFEATURE_fontdialog=OFF -DFEATURE_filedialog=OFF
+  -DFEATURE_colordialog=OFF -DFEATURE_calendarwidget=OFF -DFEATURE_fontcombobox=OFF
+  -DFEATURE_undoview=OFF -DFEATURE_columnview=OFF -DFEATURE_datawidgetmapper=OFF
+  -DFEATURE_treewidget=OFF -DFEATURE_listwidget=OFF -DFEATURE_tablewidget=OFF
+  -DFEATURE_completer=OFF -DFEATURE_buttongroup=OFF
+  -DFEATURE_filesystemmodel=OFF -DFEATURE_movie=OFF -DFEATURE_picture=OFF
+  -DFEATURE_systemtrayicon=OFF -DFEATURE_gestures=OFF
+  -DFEATURE_jalalicalendar=OFF -DFEATURE_islamiccivilcalendar=OFF -DFEATURE_hijricalendar=OFF
+  -DFEATURE_sha3_fast=OFF
   -DBUILD_SHARED_LIBS=OFF -DFEATURE_optimize_size=ON -DFEATURE_static_runtime=ON
   -DFEATURE_ltcg=OFF -DFEATURE_relocatable=ON
 )
